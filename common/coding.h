@@ -1,0 +1,111 @@
+// Fixed-width little-endian encoding and decoding. Every byte-order decision
+// of the file formats lives here; nothing else shifts bytes by hand.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace gazet {
+
+using ByteSpan = std::span<const uint8_t>;
+using Bytes = std::vector<uint8_t>;
+
+// Unchecked forms: the caller guarantees the bytes are there.
+inline void putU8(uint8_t* dst, uint8_t v) { dst[0] = v; }
+inline void putU16(uint8_t* dst, uint16_t v) {
+  dst[0] = uint8_t(v);
+  dst[1] = uint8_t(v >> 8);
+}
+inline void putU24(uint8_t* dst, uint32_t v) {
+  dst[0] = uint8_t(v);
+  dst[1] = uint8_t(v >> 8);
+  dst[2] = uint8_t(v >> 16);
+}
+inline void putU32(uint8_t* dst, uint32_t v) {
+  dst[0] = uint8_t(v);
+  dst[1] = uint8_t(v >> 8);
+  dst[2] = uint8_t(v >> 16);
+  dst[3] = uint8_t(v >> 24);
+}
+inline void putU64(uint8_t* dst, uint64_t v) {
+  putU32(dst, uint32_t(v));
+  putU32(dst + 4, uint32_t(v >> 32));
+}
+
+inline uint16_t getU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t getU24(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+}
+inline uint32_t getU32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+         (uint32_t(p[3]) << 24);
+}
+inline uint64_t getU64(const uint8_t* p) {
+  return uint64_t(getU32(p)) | (uint64_t(getU32(p + 4)) << 32);
+}
+
+// Little-endian value of `width` bytes (0 to 4); width 0 is the value 0.
+inline uint32_t getUVar(const uint8_t* p, unsigned width) {
+  uint32_t v = 0;
+  for (unsigned i = 0; i < width; ++i) v |= uint32_t(p[i]) << (8 * i);
+  return v;
+}
+inline void putUVar(uint8_t* dst, uint32_t v, unsigned width) {
+  for (unsigned i = 0; i < width; ++i) dst[i] = uint8_t(v >> (8 * i));
+}
+
+// Appending forms, for builders that grow a buffer.
+inline void appendU8(Bytes& dst, uint8_t v) { dst.push_back(v); }
+inline void appendU16(Bytes& dst, uint16_t v) {
+  size_t at = dst.size();
+  dst.resize(at + 2);
+  putU16(dst.data() + at, v);
+}
+inline void appendU24(Bytes& dst, uint32_t v) {
+  size_t at = dst.size();
+  dst.resize(at + 3);
+  putU24(dst.data() + at, v);
+}
+inline void appendU32(Bytes& dst, uint32_t v) {
+  size_t at = dst.size();
+  dst.resize(at + 4);
+  putU32(dst.data() + at, v);
+}
+inline void appendUVar(Bytes& dst, uint32_t v, unsigned width) {
+  size_t at = dst.size();
+  dst.resize(at + width);
+  putUVar(dst.data() + at, v, width);
+}
+
+// Checked forms over a span: false when the field does not lie wholly inside.
+inline bool fits(ByteSpan bytes, uint64_t pos, uint64_t width) {
+  return pos <= bytes.size() && width <= bytes.size() - pos;
+}
+inline bool readU8(ByteSpan bytes, uint64_t pos, uint8_t* out) {
+  if (!fits(bytes, pos, 1)) return false;
+  *out = bytes[pos];
+  return true;
+}
+inline bool readU24(ByteSpan bytes, uint64_t pos, uint32_t* out) {
+  if (!fits(bytes, pos, 3)) return false;
+  *out = getU24(bytes.data() + pos);
+  return true;
+}
+inline bool readU32(ByteSpan bytes, uint64_t pos, uint32_t* out) {
+  if (!fits(bytes, pos, 4)) return false;
+  *out = getU32(bytes.data() + pos);
+  return true;
+}
+inline bool readUVar(ByteSpan bytes, uint64_t pos, unsigned width, uint32_t* out) {
+  if (!fits(bytes, pos, width)) return false;
+  *out = getUVar(bytes.data() + pos, width);
+  return true;
+}
+
+// Length of the zero-terminated text at pos, or false when no terminator
+// follows inside the span.
+bool findTextEnd(ByteSpan bytes, uint64_t pos, size_t* length);
+
+}  // namespace gazet

@@ -1,0 +1,120 @@
+#include "gazetfmt/lzma_codec.h"
+
+#include <lzma.h>
+
+#include <algorithm>
+
+#include "gazetfmt/gazet_format.h"
+
+namespace gazet {
+namespace {
+
+constexpr uint32_t kLc = 3, kLp = 0, kPb = 2;
+constexpr size_t kFilterByteRoom = 1;
+constexpr size_t kProgressStep = 1u << 20;
+
+PackCode codeFor(lzma_ret ret) {
+  return ret == LZMA_MEM_ERROR ? kPackNoMemory : kPackEncoderError;
+}
+
+}  // namespace
+
+PackCode packLzma(ByteSpan payload, Bytes* block, const PackProgress& progress) {
+  const uint64_t size = payload.size();
+  if (size > kMaxPackDictionary) return kPackEncoderError;
+  if (size < kFilterByteRoom + kPackedHeadSize + 1) return kPackNoRoom;
+  const size_t room = size - kFilterByteRoom;
+
+  lzma_options_lzma opt;
+  if (lzma_lzma_preset(&opt, 9)) return kPackEncoderError;
+  opt.dict_size = std::max<uint32_t>(uint32_t(size), LZMA_DICT_SIZE_MIN);
+  opt.lc = kLc;
+  opt.lp = kLp;
+  opt.pb = kPb;
+  opt.mode = LZMA_MODE_NORMAL;
+  opt.nice_len = 64;
+  opt.mf = LZMA_MF_BT4;
+  opt.depth = 0;
+  opt.ext_flags = 0;  // no end marker: the length is stored in front
+  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
+
+  lzma_stream strm = LZMA_STREAM_INIT;
+  lzma_ret ret = lzma_raw_encoder(&strm, filters);
+  if (ret != LZMA_OK) return codeFor(ret);
+
+  block->assign(room, 0);
+  // The property bytes carry the payload's length as the dictionary size.
+  (*block)[0] = uint8_t((kPb * 5 + kLp) * 9 + kLc);
+  putU32(block->data() + 1, uint32_t(size));
+  putU64(block->data() + kLzmaPropertiesSize, size);
+
+  strm.next_out = block->data() + kPackedHeadSize;
+  strm.avail_out = room - kPackedHeadSize;
+  const uint8_t* in = payload.data();
+  size_t fed = 0;
+  PackCode result = kPackOk;
+  for (;;) {
+    // Feeding the input in steps lets the caller show progress.
+    if (strm.avail_in == 0 && fed < size) {
+      size_t step = std::min<size_t>(kProgressStep, size - fed);
+      strm.next_in = in + fed;
+      strm.avail_in = step;
+      fed += step;
+    }
+    lzma_action action = fed == size ? LZMA_FINISH : LZMA_RUN;
+    ret = lzma_code(&strm, action);
+    if (progress && strm.avail_in == 0) progress(strm.total_in, size);
+    if (ret == LZMA_STREAM_END) break;
+    if (ret != LZMA_OK) {
+      result = codeFor(ret);
+      break;
+    }
+    if (strm.avail_out == 0) {
+      result = kPackNoRoom;
+      break;
+    }
+  }
+  size_t produced = kPackedHeadSize + size_t(strm.total_out);
+  lzma_end(&strm);
+  if (result != kPackOk) {
+    block->clear();
+    return result;
+  }
+  block->resize(produced);
+  return kPackOk;
+}
+
+UnpackStatus unpackLzma(const uint8_t properties[kLzmaPropertiesSize], ByteSpan stream,
+                        uint8_t* out, size_t outLength) {
+  uint8_t b = properties[0];
+  if (b >= 9 * 5 * 5) return UnpackStatus::kBadProperties;
+  lzma_options_lzma opt{};
+  opt.lc = b % 9;
+  opt.lp = (b % 45) / 9;
+  opt.pb = b / 45;
+  // The decoder never needs more history than it produces, so a huge stored
+  // dictionary size cannot make it allocate more than the output.
+  uint64_t dict = getU32(properties + 1);
+  opt.dict_size = uint32_t(std::clamp<uint64_t>(dict, LZMA_DICT_SIZE_MIN,
+                                                std::max<uint64_t>(outLength, LZMA_DICT_SIZE_MIN)));
+  opt.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+  lzma_set_ext_size(opt, uint64_t(outLength));
+  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
+
+  lzma_stream strm = LZMA_STREAM_INIT;
+  lzma_ret ret = lzma_raw_decoder(&strm, filters);
+  if (ret == LZMA_OPTIONS_ERROR) return UnpackStatus::kBadProperties;
+  if (ret != LZMA_OK) return UnpackStatus::kDecodeError;
+  strm.next_in = stream.data();
+  strm.avail_in = stream.size();
+  strm.next_out = out;
+  strm.avail_out = outLength;
+  do {
+    ret = lzma_code(&strm, LZMA_FINISH);
+  } while (ret == LZMA_OK);
+  bool ok = ret == LZMA_STREAM_END && strm.total_out == outLength;
+  lzma_end(&strm);
+  return ok ? UnpackStatus::kOk : UnpackStatus::kDecodeError;
+}
+
+}  // namespace gazet

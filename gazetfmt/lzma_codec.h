@@ -1,0 +1,46 @@
+// The one place that knows the LZMA codec: pack a payload into the block
+// that gazet.dat stores, unpack a stream of known length. Raw LZMA1 without
+// an end marker; the block is 5 property bytes, the payload length as u64,
+// then the stream.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "common/coding.h"
+
+namespace gazet {
+
+// Result codes of packing, as the tool prints them.
+enum PackCode : int {
+  kPackOk = 0,
+  kPackEncoderError = 1,  // the encoder failed, or the dictionary is above 2^28 bytes
+  kPackNoMemory = 2,
+  kPackNoRoom = 3,        // the block would not fit into the payload's length
+};
+
+constexpr uint32_t kMaxPackDictionary = 1u << 28;
+constexpr size_t kLzmaPropertiesSize = 5;
+
+// Called now and then with the bytes of the payload consumed so far.
+using PackProgress = std::function<void(uint64_t done, uint64_t total)>;
+
+// Packs `payload` (lc 3, lp 0, pb 2, BT4, nice length 64, the dictionary the
+// payload's length) into `block`. The block must stay below the payload's
+// length, one byte of room being kept for the filter byte of the classic
+// in-memory format: a payload under 14 bytes never fits.
+PackCode packLzma(ByteSpan payload, Bytes* block, const PackProgress& progress = nullptr);
+
+enum class UnpackStatus {
+  kOk,
+  kBadProperties,  // first property byte 225 or more, or values the decoder refuses
+  kDecodeError,    // corrupt stream, or one that ends before outLength bytes
+};
+
+// Decodes `stream` into exactly `outLength` bytes at `out`; a stream with or
+// without an end marker after those bytes is accepted. Decoding stops at
+// outLength.
+UnpackStatus unpackLzma(const uint8_t properties[kLzmaPropertiesSize], ByteSpan stream,
+                        uint8_t* out, size_t outLength);
+
+}  // namespace gazet

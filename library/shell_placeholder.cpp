@@ -1,0 +1,1 @@
+extern "C" int placeholder_() { return 0; }

@@ -1,0 +1,93 @@
+#include "source/model.h"
+
+#include <cstring>
+
+namespace gazet {
+
+void IdIndex::grow(size_t slotCount) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(slotCount, Slot{});
+  mask_ = slotCount - 1;
+  for (const Slot& s : old) {
+    if (s.id == kNone) continue;
+    size_t i = s.hash & mask_;
+    while (slots_[i].id != kNone) i = (i + 1) & mask_;
+    slots_[i] = s;
+  }
+}
+
+void IdIndex::reserve(size_t count) {
+  size_t need = 16;
+  while (need < count * 2) need <<= 1;
+  if (need > slots_.size()) grow(need);
+}
+
+void IdIndex::insert(uint64_t hash, uint32_t id) {
+  if ((count_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 16 : slots_.size() * 2);
+  uint32_t h = fold(hash);
+  size_t i = h & mask_;
+  while (slots_[i].id != kNone) i = (i + 1) & mask_;
+  slots_[i] = Slot{h, id};
+  ++count_;
+}
+
+uint64_t hashText(std::string_view text) {
+  // A 64-bit multiply-xorshift over 8-byte words; place texts are short.
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    p += 8;
+    left -= 8;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, p, left);
+  h = (h ^ w) * 0x94D049BB133111EBull;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return h;
+}
+
+uint32_t findText(const TextPool& pool, std::string_view text) {
+  return pool.index.find(hashText(text),
+                         [&](uint32_t id) { return pool.entries[id].text == text; });
+}
+
+uint32_t internText(TextPool& pool, std::string_view text) {
+  uint64_t h = hashText(text);
+  uint32_t id = pool.index.find(h, [&](uint32_t id) { return pool.entries[id].text == text; });
+  if (id != IdIndex::kNone) return id;
+  id = uint32_t(pool.entries.size());
+  pool.entries.push_back(TextEntry{std::string(text), -1});
+  pool.totalBytes += uint32_t(text.size()) + 1;
+  pool.index.insert(h, id);
+  return id;
+}
+
+uint32_t internLocation(LocationTable& table, uint32_t countryId, uint32_t areaId) {
+  uint64_t key = (uint64_t(countryId) << 32) | areaId;
+  uint64_t h = key * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  auto equal = [&](uint32_t id) {
+    const LocationEntry& e = table.entries[id];
+    return e.countryId == countryId && e.areaId == areaId;
+  };
+  uint32_t id = table.index.find(h, equal);
+  if (id != IdIndex::kNone) return id;
+  id = uint32_t(table.entries.size());
+  table.entries.push_back(LocationEntry{countryId, areaId, -1, 0});
+  table.index.insert(h, id);
+  return id;
+}
+
+uint32_t internEmptyLocation(Model& model) {
+  uint32_t empty = internText(model.texts, std::string_view());
+  return internLocation(model.locations, empty, empty);
+}
+
+}  // namespace gazet

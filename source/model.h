@@ -1,0 +1,114 @@
+// The in-memory model of one converted database: the address ranges in
+// ascending order without holes, every distinct place text once, and every
+// distinct (country, area) pair once. Ids are dense and given in first-seen
+// order, so an id is also a position. The walk fills it; the writers read it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gazet {
+
+struct RangeRecord {
+  uint32_t index = 0;       // position in RangeTable::records
+  uint32_t start = 0;       // first address of the range
+  uint32_t end = 0;         // last address, inclusive
+  uint32_t locationId = 0;  // LocationTable id of the (country, area) pair
+  uint32_t countryId = 0;   // TextPool id of the country text
+  uint32_t areaId = 0;      // TextPool id of the area text
+  bool isEmpty = false;     // both texts empty; always true for a gap record
+};
+
+inline bool hasPlace(const RangeRecord& r) { return !r.isEmpty; }
+
+struct RangeTable {
+  std::vector<RangeRecord> records;
+  uint32_t validCount = 0;  // entries walked minus entries merged away
+};
+
+struct TextEntry {
+  std::string text;           // GBK bytes, no terminator; may be empty
+  int32_t outputOffset = -1;  // gazet.dat builder: area offset of the inline copy
+};
+
+// Open-addressing index from a key to a dense id. The key's equality is
+// decided by the caller through `equal(id)`; the table stores ids and hashes.
+class IdIndex {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  template <typename Equal>
+  uint32_t find(uint64_t hash, Equal equal) const {
+    if (slots_.empty()) return kNone;
+    uint32_t h = fold(hash);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.id == kNone) return kNone;
+      if (s.hash == h && equal(s.id)) return s.id;
+    }
+  }
+  // Inserts a key known to be absent.
+  void insert(uint64_t hash, uint32_t id);
+  void reserve(size_t count);
+  size_t size() const { return count_; }
+
+ private:
+  static uint32_t fold(uint64_t hash) { return uint32_t(hash ^ (hash >> 32)); }
+  struct Slot {
+    uint32_t hash = 0;  // the key's hash folded to 32 bits; also picks the slot
+    uint32_t id = kNone;
+  };
+  void grow(size_t slotCount);
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
+struct TextPool {
+  std::vector<TextEntry> entries;
+  IdIndex index;
+  uint32_t totalBytes = 0;  // sum over entries of length + 1
+};
+
+struct LocationEntry {
+  uint32_t countryId = 0;     // TextPool id of the country text
+  uint32_t areaId = 0;        // TextPool id of the area text
+  int32_t outputOffset = -1;  // gazet.dat builder: head of its latest full record
+  int32_t outputFlag = 0;     // gazet.dat builder: 1 when that record inherits from its span
+};
+
+// Two pairs are one location exactly when both texts are equal, which, since
+// the pool holds each text once, is when both text ids are equal.
+struct LocationTable {
+  std::vector<LocationEntry> entries;
+  IdIndex index;
+};
+
+struct Model {
+  RangeTable ranges;
+  TextPool texts;
+  LocationTable locations;
+};
+
+uint64_t hashText(std::string_view text);
+
+// The id of the text, adding it when it is new.
+uint32_t internText(TextPool& pool, std::string_view text);
+// The id of the text, or IdIndex::kNone when the pool does not hold it.
+uint32_t findText(const TextPool& pool, std::string_view text);
+// The id of the pair of texts given by their pool ids, adding it when new.
+uint32_t internLocation(LocationTable& table, uint32_t countryId, uint32_t areaId);
+// The id of the (empty, empty) location, adding the empty text and the
+// location when the walk never met them.
+uint32_t internEmptyLocation(Model& model);
+
+inline std::string_view countryText(const Model& m, const LocationEntry& e) {
+  return m.texts.entries[e.countryId].text;
+}
+inline std::string_view areaText(const Model& m, const LocationEntry& e) {
+  return m.texts.entries[e.areaId].text;
+}
+
+}  // namespace gazet

@@ -1,0 +1,1 @@
+// Replaced by the option table and the driver.
