@@ -1,7 +1,9 @@
 #include "common/file_output.h"
 
-#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,29 @@ TEST(FileOutput, RenameFailureKeepsTheTargetAndLeavesNoTemporary) {
   OutputResult r = writeWholeFile(path, bytesOf("x"));
   EXPECT_EQ(r.status, OutputStatus::kCannotWrite);
   EXPECT_EQ(readFile(path + "/keep"), "kept");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.dat"});
+}
+
+TEST(FileOutput, AWriteCutShortByTheFileSizeLimitKeepsTheTarget) {
+  TempDir dir;
+  std::string path = dir.path() + "/out.dat";
+  writeFile(path, "old content");
+  // The limit applies to the whole process, so the write runs in a child.
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string big(100000, 'x');
+    OutputResult r = writeWholeFile(path, bytesOf(big));
+    _exit(r.status == OutputStatus::kCannotWrite && r.error == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readFile(path), "old content");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.dat"});
 }
 
