@@ -1,0 +1,113 @@
+#include "export/gbwry_writer.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "common/coding.h"
+#include "common/console.h"
+#include "common/file_output.h"
+#include "common/md5.h"
+
+namespace gazet {
+namespace {
+
+// gbwry.dat, little-endian, no padding:
+//   0  16  MD5 of every byte from offset 16 to the end
+//  16   4  the value 1
+//  20   4  N, the number of records
+//  24   2  T, the number of texts
+//  26      N records of 12 bytes: start u32, end u32, country u16, area u16
+//          T text offsets u32, counted from the start of the text area
+//          the text area: every text followed by one zero byte
+constexpr size_t kDigestOffset = 0;
+constexpr size_t kMarkerOffset = 16;
+constexpr size_t kRecordCountOffset = 20;
+constexpr size_t kTextCountOffset = 24;
+constexpr size_t kHeaderSize = 26;
+constexpr size_t kRecordSize = 12;
+constexpr size_t kTextOffsetSize = 4;
+constexpr uint32_t kMarker = 1;
+
+// The text indexes and the text count are 16 bits wide.
+constexpr size_t kMaxTexts = 65535;
+// Some programs that read gbwry.dat refuse files above this (decimal) size.
+constexpr uint64_t kWarnSize = 10000000;
+
+uint32_t countPlacedRecords(const RangeTable& ranges) {
+  uint32_t n = 0;
+  for (const RangeRecord& r : ranges.records) n += hasPlace(r) ? 1 : 0;
+  return n;
+}
+
+void putRecords(const RangeTable& ranges, uint8_t* dst) {
+  for (const RangeRecord& r : ranges.records) {
+    if (!hasPlace(r)) continue;  // their addresses are simply not covered
+    putU32(dst, r.start);
+    putU32(dst + 4, r.end);
+    putU16(dst + 8, uint16_t(r.countryId));
+    putU16(dst + 10, uint16_t(r.areaId));
+    dst += kRecordSize;
+  }
+}
+
+// The whole pool, also texts that only left-out records use.
+void putTexts(const TextPool& pool, uint8_t* offsets, uint8_t* area) {
+  uint32_t at = 0;
+  for (const TextEntry& e : pool.entries) {
+    putU32(offsets, at);
+    offsets += kTextOffsetSize;
+    std::copy(e.text.begin(), e.text.end(), area + at);
+    at += uint32_t(e.text.size());
+    area[at++] = 0;
+  }
+}
+
+}  // namespace
+
+WriteOutcome writeGbwryFile(const Model& model, const std::string& outputPath, uint32_t inputSize) {
+  printLine("    [感谢gbwry.dat格式说明的作者]");
+  const TextPool& pool = model.texts;
+  if (pool.entries.size() > kMaxTexts) {
+    printLine("错误:IP数据已经超过gbwry.dat格式所能容纳的最大容量,不能转换.");
+    return {false, false};
+  }
+
+  const uint32_t recordCount = countPlacedRecords(model.ranges);
+  const size_t textCount = pool.entries.size();
+  const size_t recordsAt = kHeaderSize;
+  const size_t offsetsAt = recordsAt + kRecordSize * size_t(recordCount);
+  const size_t textsAt = offsetsAt + kTextOffsetSize * textCount;
+  const size_t size = textsAt + pool.totalBytes;
+
+  // Every byte below is written, so the buffer needs no clearing first.
+  std::unique_ptr<uint8_t[]> image = std::make_unique_for_overwrite<uint8_t[]>(size);
+  uint8_t* p = image.get();
+  putRecords(model.ranges, p + recordsAt);
+  putTexts(pool, p + offsetsAt, p + textsAt);
+  putU32(p + kMarkerOffset, kMarker);
+  putU32(p + kRecordCountOffset, recordCount);
+  putU16(p + kTextCountOffset, uint16_t(textCount));
+  md5(ByteSpan(p + kMarkerOffset, size - kMarkerOffset), p + kDigestOffset);
+
+  OutputResult result = writeWholeFile(outputPath, ByteSpan(p, size));
+  image.reset();
+  if (result.status == OutputStatus::kCannotCreate) {
+    ConsoleLine().text("无法生成").raw(outputPath).end();
+    return {false, true};
+  }
+  if (!result.ok()) {
+    printWriteFailure(outputPath, result);
+    return {false, true};
+  }
+
+  if (size > kWarnSize) printLine("警告: gbwry大小超过了10M, 某些程序可能不会所装载它.");
+  float ratio = float(double(size) / double(inputSize) * 100);
+  ConsoleLine()
+      .text("qqwry: ").number(inputSize).text("字节  ")
+      .text("gbwry: ").number(size).text("字节  ")
+      .text("压缩率: ").general(ratio).text("%")
+      .end();
+  return {true, true};
+}
+
+}  // namespace gazet

@@ -1,0 +1,207 @@
+#include "export/gbwry_writer.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/md5.h"
+#include "tests/support/temp_dir.h"
+
+namespace gazet {
+namespace {
+
+const std::string kThanks = "    [感谢gbwry.dat格式说明的作者]\n";
+const std::string kTooMany = "错误:IP数据已经超过gbwry.dat格式所能容纳的最大容量,不能转换.\n";
+const std::string kTooBig = "警告: gbwry大小超过了10M, 某些程序可能不会所装载它.\n";
+
+// Appends ranges the way the walk does: texts first, then the pair.
+struct ModelBuilder {
+  Model model;
+  ModelBuilder& range(uint32_t start, uint32_t end, std::string_view country, std::string_view area) {
+    RangeRecord r;
+    r.index = uint32_t(model.ranges.records.size());
+    r.start = start;
+    r.end = end;
+    r.countryId = internText(model.texts, country);
+    r.areaId = internText(model.texts, area);
+    r.locationId = internLocation(model.locations, r.countryId, r.areaId);
+    r.isEmpty = country.empty() && area.empty();
+    model.ranges.records.push_back(r);
+    return *this;
+  }
+};
+
+struct WriterRun {
+  WriteOutcome outcome;
+  std::string out;
+};
+
+WriterRun runWriter(const Model& model, const std::string& path, uint32_t inputSize) {
+  testing::internal::CaptureStdout();
+  WriterRun run;
+  run.outcome = writeGbwryFile(model, path, inputSize);
+  run.out = testing::internal::GetCapturedStdout();
+  return run;
+}
+
+std::vector<uint8_t> digestOfBody(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> digest(kMd5Size);
+  md5(ByteSpan(file).subspan(16), digest.data());
+  return digest;
+}
+
+TEST(GbwryWriter, WritesTheExactFile) {
+  ModelBuilder b;
+  b.range(0, 0x01020303, "", "")                           // a gap: left out
+      .range(0x01020304, 0x010203FF, "CN", "BJ")
+      .range(0x01020400, 0x0102FFFF, "XX", "")             // empty area: the pool's ""
+      .range(0x01030000, 0xFFFFFFFF, "", "");              // no place: left out
+  internText(b.model.texts, "ZZ");                         // in the pool, used by no range
+  TempDir dir;
+  std::string path = dir.file("gbwry.dat");
+  WriterRun run = runWriter(b.model, path, 800);
+
+  std::vector<uint8_t> expected(16, 0);
+  std::vector<uint8_t> body = {
+      0x01, 0x00, 0x00, 0x00,                                // marker
+      0x02, 0x00, 0x00, 0x00,                                // N
+      0x05, 0x00,                                            // T
+      0x04, 0x03, 0x02, 0x01, 0xFF, 0x03, 0x02, 0x01, 0x01, 0x00, 0x02, 0x00,
+      0x00, 0x04, 0x02, 0x01, 0xFF, 0xFF, 0x02, 0x01, 0x03, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+      0x07, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00,        // text offsets
+      0x00, 'C', 'N', 0x00, 'B', 'J', 0x00, 'X', 'X', 0x00, 'Z', 'Z', 0x00,
+  };
+  expected.insert(expected.end(), body.begin(), body.end());
+  std::vector<uint8_t> digest = digestOfBody(expected);
+  std::copy(digest.begin(), digest.end(), expected.begin());
+  ASSERT_EQ(expected.size(), 26u + 12 * 2 + 4 * 5 + 13);
+
+  EXPECT_EQ(readFileBytes(path), expected);
+  EXPECT_TRUE(run.outcome.written);
+  EXPECT_TRUE(run.outcome.printTiming);
+  EXPECT_EQ(run.out, kThanks + "qqwry: 800字节  gbwry: 83字节  压缩率: 10.375%\n");
+}
+
+TEST(GbwryWriter, EveryRecordEmptyGivesNoRecords) {
+  ModelBuilder b;
+  b.range(0, 0xFFFFFFFF, "", "");
+  internText(b.model.texts, "abc");
+  TempDir dir;
+  std::string path = dir.file("gbwry.dat");
+  WriterRun run = runWriter(b.model, path, 100);
+  std::vector<uint8_t> file = readFileBytes(path);
+  ASSERT_EQ(file.size(), 26u + 4 * 2 + 1 + 4);
+  EXPECT_EQ(getU32(&file[20]), 0u);
+  EXPECT_EQ(getU16(&file[24]), 2u);
+  EXPECT_EQ(getU32(&file[26]), 0u);
+  EXPECT_EQ(getU32(&file[30]), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 16), digestOfBody(file));
+  EXPECT_EQ(run.out, kThanks + "qqwry: 100字节  gbwry: 39字节  压缩率: 39%\n");
+}
+
+// Distinct texts t0, t1, ...; one range uses the last as its country, so its
+// 16-bit index is seen.
+Model modelWithTexts(size_t count) {
+  ModelBuilder b;
+  for (size_t i = 0; i + 1 < count; ++i) internText(b.model.texts, "t" + std::to_string(i));
+  b.range(0x0A000000, 0x0AFFFFFF, "t" + std::to_string(count - 1), "t0");
+  return std::move(b.model);
+}
+
+TEST(GbwryWriter, HoldsAtMost65535Texts) {
+  struct Case {
+    size_t texts;
+    bool written;
+  } cases[] = {{65535, true}, {65536, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.texts);
+    Model model = modelWithTexts(c.texts);
+    ASSERT_EQ(model.texts.entries.size(), c.texts);
+    TempDir dir;
+    std::string path = dir.file("gbwry.dat");
+    writeFile(path, "existing content");
+    WriterRun run = runWriter(model, path, 1000);
+    EXPECT_EQ(run.outcome.written, c.written);
+    EXPECT_EQ(run.outcome.printTiming, c.written);
+    if (c.written) {
+      std::vector<uint8_t> file = readFileBytes(path);
+      ASSERT_GE(file.size(), 38u);
+      EXPECT_EQ(getU32(&file[20]), 1u);
+      EXPECT_EQ(getU16(&file[24]), 0xFFFFu);
+      EXPECT_EQ(getU16(&file[34]), 0xFFFEu);  // country index of the one record
+      EXPECT_EQ(getU16(&file[36]), 0u);
+    } else {
+      EXPECT_EQ(run.out, kThanks + kTooMany);
+      EXPECT_EQ(readFile(path), "existing content");
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"gbwry.dat"});
+    }
+  }
+}
+
+TEST(GbwryWriter, WarnsAboveTenMillionBytesAfterWriting) {
+  struct Case {
+    size_t size;
+    bool warns;
+  } cases[] = {{10000000, false}, {10000001, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    // No records and one text: S = 26 + 4 + length + 1.
+    Model model;
+    internText(model.texts, std::string(c.size - 31, 'x'));
+    TempDir dir;
+    std::string path = dir.file("gbwry.dat");
+    WriterRun run = runWriter(model, path, 5000000);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(size_t(st.st_size), c.size);
+    std::string summary = "qqwry: 5000000字节  gbwry: " + std::to_string(c.size) +
+                          "字节  压缩率: 200%\n";
+    EXPECT_EQ(run.out, kThanks + (c.warns ? kTooBig : "") + summary);
+    EXPECT_TRUE(run.outcome.written);
+  }
+}
+
+TEST(GbwryWriter, ReplacesAnExistingFileWhole) {
+  ModelBuilder b;
+  b.range(1, 2, "a", "b");
+  TempDir dir;
+  std::string path = dir.file("out.dat");
+  writeFile(path, std::string(1000, 'o'));
+  WriterRun run = runWriter(b.model, path, 100);
+  EXPECT_TRUE(run.outcome.written);
+  EXPECT_EQ(readFileBytes(path).size(), 26u + 12 + 4 * 2 + 4);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.dat"});
+}
+
+TEST(GbwryWriter, OutputThatCannotBeProducedIsReported) {
+  ModelBuilder b;
+  b.range(1, 2, "a", "b");
+  TempDir dir;
+  // A missing directory: the file cannot be created.
+  std::string missing = dir.file("no/such/gbwry.dat");
+  WriterRun run = runWriter(b.model, missing, 100);
+  EXPECT_FALSE(run.outcome.written);
+  EXPECT_TRUE(run.outcome.printTiming);
+  EXPECT_EQ(run.out, kThanks + "无法生成" + missing + "\n");
+
+  // A directory in the file's place: the write cannot be completed, and the
+  // directory stays as it was.
+  std::string taken = dir.file("taken");
+  ASSERT_EQ(::mkdir(taken.c_str(), 0755), 0);
+  writeFile(taken + "/keep", "kept");
+  run = runWriter(b.model, taken, 100);
+  EXPECT_FALSE(run.outcome.written);
+  EXPECT_TRUE(run.outcome.printTiming);
+  EXPECT_EQ(run.out.rfind(kThanks, 0), 0u);
+  EXPECT_NE(run.out.find(taken), std::string::npos);
+  EXPECT_EQ(run.out.find("gbwry: "), std::string::npos);
+  EXPECT_EQ(readFile(taken + "/keep"), "kept");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken"});  // no temporary left
+}
+
+}  // namespace
+}  // namespace gazet
