@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "export/record_encoder.h"
 #include "export/writer_result.h"
+#include "gazetfmt/gazet_format.h"
 #include "source/model.h"
 
 namespace gazet {
@@ -16,7 +19,24 @@ struct GazetOutputSettings {
   uint32_t inputSize = 0;  // bytes of the QQwry file, for the size report
 };
 
-// Writes the placement state into the model's text and location entries.
+// The encoded records as the writer takes them. `area.base` is
+// kGazetHeaderSize: the header is later filled into that room and the
+// indexes appended behind the area, so the buffer becomes the plain image
+// without a copy.
+struct EncodedGazet {
+  RecordArea area;
+  std::vector<IndexEntry> spanEntries;    // one per span record, in span order
+  std::vector<IndexEntry> detailEntries;  // one per detail record, in range order
+};
+
+// Finds the spans, then encodes every span record and every detail record
+// (a range that its span does not already answer). Writes the placement
+// state into the model's text and location entries, and adds the empty
+// location when the model lacks it. False, after saying so, when the record
+// area reaches 2^24 bytes, beyond what its 24-bit offsets can address.
+bool encodeGazetRecords(Model& model, EncodedGazet* out);
+
+// encodeGazetRecords, then writeGazetFile (export/gazet_writer.h).
 WriteOutcome buildGazetFile(Model& model, const GazetOutputSettings& settings);
 
 }  // namespace gazet

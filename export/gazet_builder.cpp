@@ -1,0 +1,86 @@
+#include "export/gazet_builder.h"
+
+#include <algorithm>
+
+#include "export/gazet_writer.h"
+#include "export/span_finder.h"
+
+namespace gazet {
+namespace {
+
+// The most a record takes besides its inline texts: head, a 4-byte length
+// and two references.
+constexpr uint64_t kMaxRecordOverhead = 1 + 4 + 3 + 3;
+
+// Room for the whole plain image, so that neither encoding nor the indexes
+// move it. Inline texts are bounded by the pool's bytes, since each text is
+// stored once. Untouched capacity costs no memory.
+uint64_t imageCapacity(const Model& model, uint64_t recordCount) {
+  uint64_t bound = kGazetHeaderSize + model.texts.totalBytes +
+                   recordCount * (kMaxRecordOverhead + kIndexEntrySize);
+  uint64_t addressable = kGazetHeaderSize + kMaxRecordAreaSize + recordCount * kIndexEntrySize;
+  return std::min(bound, addressable);
+}
+
+bool isEmptyText(const Model& model, uint32_t textId) {
+  return model.texts.entries[textId].text.empty();
+}
+
+}  // namespace
+
+bool encodeGazetRecords(Model& model, EncodedGazet* out) {
+  const uint32_t emptyLocation = internEmptyLocation(model);
+  const std::vector<RangeRecord>& records = model.ranges.records;
+  const std::vector<Span> spans = findSpans(records, model.locations.entries.size());
+
+  RecordArea& area = out->area;
+  area.bytes.clear();
+  area.bytes.reserve(imageCapacity(model, spans.size() + records.size()));
+  area.bytes.resize(kGazetHeaderSize);
+  area.base = kGazetHeaderSize;
+  RecordEncoder encoder{model, area, emptyLocation};
+
+  // Span records first, in span order; they never inherit.
+  std::vector<EncodedRecord> spanRecords(spans.size());
+  out->spanEntries.clear();
+  out->spanEntries.reserve(spans.size());
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const Span& span = spans[i];
+    const LocationEntry& location = model.locations.entries[span.locationId];
+    EncodedRecord& r = spanRecords[i];
+    r = EncodedRecord{records[span.first].start, records[span.last].end, span.locationId,
+                      location.countryId, location.areaId};
+    encodeRecord(encoder, &r, 1, false, nullptr);
+    out->spanEntries.push_back(IndexEntry{r.start, r.offset});
+    if (!checkRecordAreaSize(area.size())) return false;
+  }
+
+  // Then one detail record per range its span does not answer. Ranges in
+  // front of the first span are held against it, since readers answer the
+  // addresses below the first span's start with that span.
+  out->detailEntries.clear();
+  const size_t spanCount = spanRecords.size();
+  size_t i = 0;
+  for (const RangeRecord& range : records) {
+    if (i < spanCount && spanRecords[i].end < range.end) ++i;
+    const EncodedRecord* span = i < spanCount ? &spanRecords[i] : nullptr;
+    if (span != nullptr && range.locationId == span->locationId) continue;
+    bool inherits = span != nullptr &&
+                    ((range.countryId == span->countryId && !isEmptyText(model, range.countryId)) ||
+                     (range.areaId == span->areaId && !isEmptyText(model, range.areaId)));
+    EncodedRecord r{range.start, range.end, range.locationId, range.countryId, range.areaId};
+    encodeRecord(encoder, &r, 0, inherits, span);
+    out->detailEntries.push_back(IndexEntry{r.start, r.offset});
+    if (!checkRecordAreaSize(area.size())) return false;
+  }
+  return true;
+}
+
+WriteOutcome buildGazetFile(Model& model, const GazetOutputSettings& settings) {
+  EncodedGazet encoded;
+  if (!encodeGazetRecords(model, &encoded)) return {false, true};
+  return writeGazetFile(encoded, model.ranges.validCount, currentBuildTime(), settings,
+                        packDisplayForStdout());
+}
+
+}  // namespace gazet

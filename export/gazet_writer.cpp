@@ -1,0 +1,151 @@
+#include "export/gazet_writer.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "common/console.h"
+#include "common/crc32.h"
+#include "common/file_output.h"
+#include "gazetfmt/lzma_codec.h"
+
+namespace gazet {
+namespace {
+
+constexpr const char* kPackingText = "正在LZMA压缩,请稍等...";
+// Wide enough to blank the longest progress suffix, " 100%".
+constexpr const char* kProgressBlank = "     ";
+
+PackCode packWithDisplay(ByteSpan payload, Bytes* block, PackDisplay display) {
+  if (display == PackDisplay::kLines) {
+    printLine(kPackingText);
+    return packLzma(payload, block);
+  }
+  ConsoleLine().text(kPackingText).endNoNewline();
+  int shown = -1;
+  PackCode code = packLzma(payload, block, [&](uint64_t done, uint64_t total) {
+    int percent = total == 0 ? 100 : int(done * 100 / total);
+    if (percent == shown) return;
+    shown = percent;
+    ConsoleLine().raw("\r").text(kPackingText).raw(" ").number(uint64_t(percent)).raw("%").endNoNewline();
+  });
+  // Leave the line as it reads without progress.
+  ConsoleLine().raw("\r").text(kPackingText).raw(kProgressBlank).raw("\r").text(kPackingText).end();
+  return code;
+}
+
+// Replaces the payload behind the header by its packed block when packing
+// succeeds and gains; otherwise the image stays plain.
+void packPayload(Bytes& image, GazetHeader& header, PackDisplay display) {
+  const uint64_t payloadSize = image.size() - kGazetHeaderSize;
+  Bytes block;
+  PackCode code = packWithDisplay(ByteSpan(image).subspan(kGazetHeaderSize), &block, display);
+  if (code != kPackOk) {
+    ConsoleLine().text("无法压缩数据.错误代码:").signedNumber(code).end();
+    return;
+  }
+  if (block.size() >= payloadSize) return;
+  image.resize(kGazetHeaderSize + block.size());
+  std::memcpy(image.data() + kGazetHeaderSize, block.data(), block.size());
+  header.packedFlag = 1;
+  header.packedOffset = kGazetHeaderSize;
+  header.packedLength = uint32_t(block.size());
+  header.unpackedLength = uint32_t(payloadSize);
+  ConsoleLine()
+      .text("压缩成功, 压缩前:")
+      .number(kGazetHeaderSize + payloadSize)
+      .text(" 压缩后:")
+      .number(image.size())
+      .end();
+}
+
+void appendIndex(Bytes& image, const std::vector<IndexEntry>& entries) {
+  size_t at = image.size();
+  image.resize(at + entries.size() * kIndexEntrySize);
+  for (const IndexEntry& e : entries) {
+    e.encodeTo(image.data() + at);
+    at += kIndexEntrySize;
+  }
+}
+
+}  // namespace
+
+PackDisplay packDisplayForStdout() {
+  return ::isatty(STDOUT_FILENO) ? PackDisplay::kInPlace : PackDisplay::kLines;
+}
+
+uint32_t currentBuildTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return packBuildTime(BuildTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                 local.tm_hour, local.tm_min, local.tm_sec});
+}
+
+bool checkRecordAreaSize(uint64_t areaSize) {
+  if (areaSize < kMaxRecordAreaSize) return true;
+  printLine("记录区达到16777216字节,超出gazet.dat的24位偏移,未生成文件");
+  return false;
+}
+
+WriteOutcome writeGazetFile(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
+                            const GazetOutputSettings& settings, PackDisplay display) {
+  const uint64_t areaSize = encoded.area.size();
+  if (!checkRecordAreaSize(areaSize)) return {false, true};
+  const uint32_t spanCount = uint32_t(encoded.spanEntries.size());
+  const uint32_t detailCount = uint32_t(encoded.detailEntries.size());
+
+  GazetHeader header;
+  header.buildTime = buildTime;
+  header.recordCount = recordCount;
+  header.spanIndexOffset = uint32_t(kGazetHeaderSize + areaSize);
+  header.spanIndexLast = spanCount - 1;  // an empty index wraps to kEmptyIndexLast
+  header.detailIndexOffset = header.spanIndexOffset + spanCount * uint32_t(kIndexEntrySize);
+  header.detailIndexLast = detailCount - 1;
+
+  // The area already sits behind the header's room; the indexes follow it.
+  Bytes& image = encoded.area.bytes;
+  appendIndex(image, encoded.spanEntries);
+  appendIndex(image, encoded.detailEntries);
+  encoded.spanEntries = {};
+  encoded.detailEntries = {};
+
+  if (settings.useLzma) packPayload(image, header, display);
+
+  // The seal covers everything behind itself, the packed form when packed.
+  header.encodeTo(image.data());
+  header.checksum = crc32(ByteSpan(image).subspan(4));
+  header.encodeTo(image.data());
+
+  OutputResult result = writeWholeFile(settings.outputPath, ByteSpan(image));
+  const uint64_t imageSize = image.size();
+  image = {};
+  if (result.status == OutputStatus::kCannotCreate) {
+    ConsoleLine().text("无法打开").raw(settings.outputPath).end();
+    return {false, true};
+  }
+  if (!result.ok()) {
+    printWriteFailure(settings.outputPath, result);
+    return {false, true};
+  }
+  printSizeReport(settings.inputSize, imageSize);
+  return {true, true};
+}
+
+void printSizeReport(uint64_t inputSize, uint64_t imageSize) {
+  float ratio = float(double(imageSize) / double(inputSize) * 100.0);
+  ConsoleLine()
+      .text("qqwry: ")
+      .number(inputSize)
+      .text("字节  ")
+      .text("gazet: ")
+      .number(imageSize)
+      .text("字节  ")
+      .text("压缩率: ")
+      .general(ratio)
+      .text("%")
+      .end();
+}
+
+}  // namespace gazet

@@ -1,0 +1,35 @@
+// Assembles gazet.dat from the encoded record area: header, record area,
+// span index and detail index; packs the payload with LZMA when asked to,
+// seals the file with its CRC-32, writes it and prints the size report.
+#pragma once
+
+#include <cstdint>
+
+#include "export/gazet_builder.h"
+#include "export/record_encoder.h"
+#include "export/writer_result.h"
+#include "gazetfmt/gazet_format.h"
+
+namespace gazet {
+
+// How the packing shows itself: the fixed lines, or on a terminal the same
+// first line redrawn in place with the share packed so far.
+enum class PackDisplay { kLines, kInPlace };
+PackDisplay packDisplayForStdout();
+
+// The current local time in the header's packing.
+uint32_t currentBuildTime();
+
+// False, after saying so, when the record area is too large for its 24-bit
+// offsets. Such a file is never written.
+bool checkRecordAreaSize(uint64_t areaSize);
+
+// Consumes `encoded`. written is false when the area is too large or the
+// file could not be written; an existing file then keeps its content.
+WriteOutcome writeGazetFile(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
+                            const GazetOutputSettings& settings, PackDisplay display);
+
+// "qqwry: N字节  gazet: M字节  压缩率: r%"
+void printSizeReport(uint64_t inputSize, uint64_t imageSize);
+
+}  // namespace gazet
