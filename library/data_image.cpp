@@ -1,0 +1,44 @@
+#include "library/data_image.h"
+
+#include <cstring>
+
+#include "common/crc32.h"
+#include "gazetfmt/gazet_format.h"
+#include "gazetfmt/lzma_codec.h"
+
+namespace gazet {
+namespace {
+
+LoadStatus unpackPacked(const OwnedBytes& file, const GazetHeader& h, OwnedBytes* image) {
+  const uint64_t p = h.packedOffset, c = h.packedLength, u = h.unpackedLength;
+  // The block must lie inside the file and hold at least its 13-byte head.
+  if (c < kPackedHeadSize || p + c > file.size) return LoadStatus::kDamaged;
+  if (!image->allocate(size_t(p + u))) return LoadStatus::kNoMemory;
+  uint8_t* out = image->data.get();
+  const uint8_t* block = file.data.get() + p;
+  ByteSpan stream(block + kPackedHeadSize, size_t(c - kPackedHeadSize));
+  UnpackStatus unpacked = unpackLzma(block, stream, out + p, size_t(u));
+  if (unpacked != UnpackStatus::kOk) {
+    *image = OwnedBytes();
+    return unpacked == UnpackStatus::kBadProperties ? LoadStatus::kBadProperties
+                                                    : LoadStatus::kUnpackFailed;
+  }
+  std::memcpy(out, file.data.get(), size_t(p));
+  return LoadStatus::kLoaded;
+}
+
+}  // namespace
+
+LoadStatus unpackDataImage(OwnedBytes file, OwnedBytes* image) {
+  GazetHeader h;
+  if (!GazetHeader::decodeFrom(file.span(), &h)) return LoadStatus::kDamaged;
+  if (crc32(file.span().subspan(4)) != h.checksum) return LoadStatus::kDamaged;
+  if (h.version != kGazetVersion) return LoadStatus::kBadVersion;
+  if (h.packedFlag != 1) {
+    *image = std::move(file);
+    return LoadStatus::kLoaded;
+  }
+  return unpackPacked(file, h, image);
+}
+
+}  // namespace gazet

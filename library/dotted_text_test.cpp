@@ -1,0 +1,35 @@
+#include "library/dotted_text.h"
+
+#include <gtest/gtest.h>
+
+namespace gazet {
+namespace {
+
+constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return a << 24 | b << 16 | c << 8 | d;
+}
+
+TEST(DottedText, ConvertsWithoutValidating) {
+  struct Case {
+    const char* text;
+    uint32_t address;
+  } cases[] = {
+      {"202.96.0.1", ip(202, 96, 0, 1)},
+      {"", 0},
+      {nullptr, 0},
+      {"1.2.3.4.5", ip(2, 3, 4, 5)},      // only the last four parts remain
+      {"256.1.1.1", ip(0, 1, 1, 1)},      // a part counts modulo 256
+      {"10.1", ip(0, 0, 10, 1)},          // fewer parts: a smaller number
+      {"255.255.255.255", 0xFFFFFFFF},
+      {"1..2", ip(0, 1, 0, 2)},
+      {"a", uint8_t('a' - 48)},           // any other character counts with its code - 48
+      {" 1", uint8_t((uint8_t(' ' - 48) * 10) + 1)},
+      {"\xB0", uint8_t(0xB0 - 48)},       // bytes above 127 count unsigned
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(addressFromDottedText(c.text), c.address) << (c.text ? c.text : "(null)");
+  }
+}
+
+}  // namespace
+}  // namespace gazet

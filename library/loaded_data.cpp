@@ -1,0 +1,40 @@
+#include "library/loaded_data.h"
+
+#include <cstdio>
+#include <new>
+
+#include "library/data_file.h"
+#include "library/data_image.h"
+
+namespace gazet {
+
+void formatDateText(uint32_t buildTime, char out[kDateTextSize]) {
+  BuildTime t = unpackBuildTime(buildTime);
+  std::snprintf(out, kDateTextSize, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+}
+
+LoadStatus loadGazetDataFromBytes(OwnedBytes file, LoadedData* out) {
+  OwnedBytes image;
+  LoadStatus status = unpackDataImage(std::move(file), &image);
+  if (status != LoadStatus::kLoaded) return status;
+  GazetView view;
+  if (!openGazetView(image.span(), &view)) return LoadStatus::kDamaged;
+  try {
+    if (!buildLookupTable(view, &out->table)) return LoadStatus::kDamaged;
+  } catch (const std::bad_alloc&) {
+    return LoadStatus::kNoMemory;
+  }
+  out->recordCount = view.header.recordCount;
+  formatDateText(view.header.buildTime, out->dateText);
+  return LoadStatus::kLoaded;
+}
+
+LoadStatus loadGazetData(const char* path, LoadedData* out) {
+  OwnedBytes file;
+  LoadStatus status = readDataFile(path, &file);
+  if (status != LoadStatus::kLoaded) return status;
+  return loadGazetDataFromBytes(std::move(file), out);
+}
+
+}  // namespace gazet

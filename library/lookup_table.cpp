@@ -1,0 +1,213 @@
+#include "library/lookup_table.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace gazet {
+namespace {
+
+constexpr uint64_t kLastAddress = 0xFFFFFFFF;
+// Stand-ins for the two texts of the library while the intervals are built;
+// they become offsets behind the kept image bytes at the end.
+constexpr uint32_t kEmptySlot = UINT32_MAX;
+constexpr uint32_t kUnknownSlot = UINT32_MAX - 1;
+// Zero bytes behind the texts: copyText reads up to seven past a terminator.
+constexpr size_t kTextSpareBytes = 8;
+
+// The stretch of addresses that one index entry answers, by the resolution
+// every reader follows: an entry answers from its own start (the first span
+// entry from 0) up to its own end or the next entry's start, whichever comes
+// first. (The searches also stop above the end of an index's last entry; no
+// earlier entry reaches there without passing that entry's start.) Empty
+// when from > to.
+struct Piece {
+  uint64_t from = 1, to = 0;
+  ResolvedRange range;  // the entry's texts; kSpan forms stay for details
+};
+
+// Walks one index in order, decoding every entry once and checking that the
+// starts ascend.
+class IndexWalk {
+ public:
+  IndexWalk(const GazetView& view, const uint8_t* index, uint64_t count, bool firstFromZero)
+      : view_(view), index_(index), count_(count), firstFromZero_(firstFromZero) {}
+
+  // The next entry's piece; false at the end (`*done` set) or when an entry
+  // does not decode or does not ascend (`*done` clear).
+  bool next(Piece* out, bool* done) {
+    *done = position_ == count_;
+    if (*done) return false;
+    IndexEntry e = entry(position_);
+    if (!resolveEntry(view_, e, kOwnTexts, &out->range)) return false;
+    uint64_t segmentEnd = kLastAddress;
+    if (position_ + 1 < count_) {
+      uint32_t nextStart = entry(position_ + 1).start;
+      if (nextStart <= e.start) return false;
+      segmentEnd = nextStart - 1;
+    }
+    out->from = (position_ == 0 && firstFromZero_) ? 0 : e.start;
+    out->to = std::min(segmentEnd, out->range.end);
+    ++position_;
+    return true;
+  }
+
+ private:
+  // Kinds 10 to 15 keep their kSpan forms: the inheriting is done per interval.
+  static inline const ResolvedLocation kOwnTexts{TextRef{TextForm::kSpan, 0},
+                                                 TextRef{TextForm::kSpan, 0}};
+
+  IndexEntry entry(uint64_t i) const { return IndexEntry::decodeFrom(index_ + i * kIndexEntrySize); }
+
+  const GazetView& view_;
+  const uint8_t* index_;
+  uint64_t count_;
+  bool firstFromZero_;
+  uint64_t position_ = 0;
+};
+
+// The pieces of one index as a cursor over the address space.
+class PieceCursor {
+ public:
+  explicit PieceCursor(IndexWalk walk) : walk_(walk) {}
+
+  bool begin() { return advance(); }
+
+  // Moves past the pieces that end before `address`. False on a damaged entry.
+  bool seek(uint64_t address) {
+    while (!done_ && current_.to < address) {
+      if (!advance()) return false;
+    }
+    return true;
+  }
+  // The piece holding `address` (after seek), or nullptr.
+  const Piece* at(uint64_t address) const {
+    return !done_ && current_.from <= address ? &current_ : nullptr;
+  }
+  // The last address at which at() keeps its answer, from `address` on.
+  uint64_t holdsUntil(uint64_t address) const {
+    if (done_) return kLastAddress;
+    return current_.from <= address ? current_.to : current_.from - 1;
+  }
+
+ private:
+  // Takes the next non-empty piece.
+  bool advance() {
+    for (;;) {
+      if (!walk_.next(&current_, &done_)) return done_;
+      if (current_.from <= current_.to) return true;
+    }
+  }
+
+  IndexWalk walk_;
+  Piece current_;
+  bool done_ = false;
+};
+
+TextRef pick(const TextRef& own, const TextRef& inherited) {
+  return own.form == TextForm::kSpan ? inherited : own;
+}
+
+uint32_t textSlot(const GazetView& view, const TextRef& ref) {
+  switch (ref.form) {
+    case TextForm::kInline:
+    case TextForm::kRef:
+      return view.header.recordAreaOffset + ref.areaOffset;
+    case TextForm::kUnknown:
+      return kUnknownSlot;
+    default:  // kEmpty; kSpan of a span entry inherits the empty area
+      return kEmptySlot;
+  }
+}
+
+// The answer of an interval: the span's texts (or the unknown location),
+// refined by the detail entry unless the span's record says otherwise.
+LookupAnswer answerFor(const GazetView& view, const Piece* span, const Piece* detail) {
+  ResolvedLocation current;  // the unknown location
+  bool searchDetails = true;
+  if (span) {
+    current.country = pick(span->range.texts.country, current.country);
+    current.area = pick(span->range.texts.area, current.area);
+    searchDetails = span->range.spanFlag != 0;
+  }
+  if (searchDetails && detail) {
+    current.country = pick(detail->range.texts.country, current.country);
+    current.area = pick(detail->range.texts.area, current.area);
+  }
+  return LookupAnswer{textSlot(view, current.country), textSlot(view, current.area)};
+}
+
+bool sameAnswer(const LookupAnswer& a, const LookupAnswer& b) {
+  return a.country == b.country && a.area == b.area;
+}
+
+// Keeps the image bytes up to the end of the last text an answer names,
+// then the library's two texts and the spare bytes; rewrites the stand-ins.
+void placeTexts(const GazetView& view, LookupTable* t) {
+  uint64_t keep = 0;
+  for (const LookupAnswer& a : t->answers) {
+    for (uint32_t slot : {a.country, a.area}) {
+      if (slot >= kUnknownSlot) continue;
+      size_t length = 0;
+      // A text that starts later also ends no earlier.
+      if (slot + 1u > keep) keep = findTextEnd(view.image, slot, &length) ? slot + length + 1 : keep;
+    }
+  }
+  const uint32_t emptyAt = uint32_t(keep), unknownAt = emptyAt + 1;
+  t->texts.reserve(keep + 1 + sizeof kUnknownCountryText + kTextSpareBytes);
+  t->texts.assign(view.image.begin(), view.image.begin() + keep);
+  t->texts.push_back(0);
+  t->texts.insert(t->texts.end(), kUnknownCountryText, kUnknownCountryText + sizeof kUnknownCountryText);
+  t->texts.resize(t->texts.size() + kTextSpareBytes, 0);
+  for (LookupAnswer& a : t->answers) {
+    for (uint32_t* slot : {&a.country, &a.area}) {
+      if (*slot == kEmptySlot) *slot = emptyAt;
+      else if (*slot == kUnknownSlot) *slot = unknownAt;
+    }
+  }
+}
+
+void buildPrefixTable(LookupTable* t) {
+  const size_t prefixes = size_t(1) << kPrefixBits;
+  t->prefixFloor.assign(prefixes + 1, 0);
+  uint32_t i = 0;
+  const uint32_t last = uint32_t(t->starts.size() - 1);
+  for (size_t p = 0; p < prefixes; ++p) {
+    uint64_t first = uint64_t(p) << (32 - kPrefixBits);
+    while (i < last && t->starts[i + 1] <= first) ++i;
+    t->prefixFloor[p] = i;
+  }
+  t->prefixFloor[prefixes] = last;
+}
+
+}  // namespace
+
+bool buildLookupTable(const GazetView& view, LookupTable* out) {
+  // Texts are addressed by 32-bit offsets with room for the library's own behind them.
+  if (view.image.size() > std::numeric_limits<uint32_t>::max() - 64) return false;
+  PieceCursor spans(IndexWalk(view, view.spanIndex, view.spanCount, true));
+  PieceCursor details(IndexWalk(view, view.detailIndex, view.detailCount, false));
+  if (!spans.begin() || !details.begin()) return false;
+
+  LookupTable t;
+  uint64_t address = 0;
+  while (address <= kLastAddress) {
+    if (!spans.seek(address) || !details.seek(address)) return false;
+    LookupAnswer answer = answerFor(view, spans.at(address), details.at(address));
+    if (t.answers.empty() || !sameAnswer(t.answers.back(), answer)) {
+      t.starts.push_back(uint32_t(address));
+      t.answers.push_back(answer);
+    }
+    address = std::min(spans.holdsUntil(address), details.holdsUntil(address)) + 1;
+  }
+  // Entries no interval reached are checked too.
+  if (!spans.seek(kLastAddress + 1) || !details.seek(kLastAddress + 1)) return false;
+
+  t.starts.shrink_to_fit();
+  t.answers.shrink_to_fit();
+  placeTexts(view, &t);
+  buildPrefixTable(&t);
+  *out = std::move(t);
+  return true;
+}
+
+}  // namespace gazet

@@ -1,0 +1,103 @@
+// The form of a gazet.dat image that lookups run on. Built once at load,
+// after every record of the image has been checked: the address space cut
+// into intervals of one answer each (a sorted array of interval starts and a
+// parallel array of answers), and a table on the top bits of the address
+// that narrows the search to the few intervals of one prefix. A lookup is
+// then a table read, a short branch-free search and two text copies; it
+// allocates nothing and checks nothing.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/coding.h"
+#include "gazetfmt/gazet_view.h"
+
+namespace gazet {
+
+// Lookups copy a text into a buffer of this size: at most 1023 bytes, then NUL.
+constexpr size_t kTextBufferSize = 1024;
+
+// GBK bytes of "未知数据", the country text of the unknown location.
+constexpr char kUnknownCountryText[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
+
+// The top address bits that index the prefix table.
+constexpr unsigned kPrefixBits = 16;
+
+struct LookupAnswer {
+  uint32_t country = 0;  // offset of the country text in LookupTable::texts
+  uint32_t area = 0;     // offset of the area text
+};
+
+struct LookupTable {
+  // Interval i runs from starts[i] to starts[i + 1] - 1 (the last to
+  // 0xFFFFFFFF); starts[0] is 0 and no two neighbours share an answer.
+  std::vector<uint32_t> starts;
+  std::vector<LookupAnswer> answers;
+  // prefixFloor[p]: the last interval whose start is not above p << (32 -
+  // kPrefixBits); one entry more than there are prefixes.
+  std::vector<uint32_t> prefixFloor;
+  // The part of the image that holds the texts, then the empty text and the
+  // unknown country text, then zero bytes for word-wise copies.
+  Bytes texts;
+};
+
+// Checks every index entry and record of the view (starts strictly
+// ascending, each record decodable with everything it names inside the
+// image) and builds the table. False when any check fails: the image is
+// damaged. Throws std::bad_alloc when memory is short.
+bool buildLookupTable(const GazetView& view, LookupTable* out);
+
+// Position of the interval that holds the address.
+inline uint32_t findInterval(const LookupTable& t, uint32_t address) {
+  const uint32_t* starts = t.starts.data();
+  uint32_t prefix = address >> (32 - kPrefixBits);
+  uint32_t lo = t.prefixFloor[prefix];
+  const uint32_t* base = starts + lo;
+  // The answer lies in [lo, prefixFloor[prefix + 1]] and starts[lo] <= address.
+  uint32_t n = t.prefixFloor[prefix + 1] - lo + 1;
+  while (n > 1) {
+    uint32_t half = n / 2;
+    base = base[half] <= address ? base + half : base;
+    n -= half;
+  }
+  return uint32_t(base - starts);
+}
+
+// Copies the terminated text at `src` into `dst` (kTextBufferSize bytes):
+// at most 1023 bytes, then NUL. Reads and writes eight bytes at a time, so
+// it may read up to seven bytes past the terminator (the table's spare
+// bytes) and leaves unspecified bytes after it in `dst`.
+inline void copyText(const uint8_t* src, char* dst) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 < kTextBufferSize; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, src + i, 8);
+    std::memcpy(dst + i, &word, 8);
+    if ((word - kOnes) & ~word & kHighs) return;  // a zero byte is in this word
+  }
+  for (; i + 1 < kTextBufferSize; ++i) {
+    dst[i] = char(src[i]);
+    if (src[i] == 0) return;
+  }
+  dst[i] = 0;
+}
+
+// The answer for an address, copied into the two buffers.
+inline void lookupInto(const LookupTable& t, uint32_t address, char* country, char* area) {
+  const LookupAnswer& a = t.answers[findInterval(t, address)];
+  copyText(t.texts.data() + a.country, country);
+  copyText(t.texts.data() + a.area, area);
+}
+
+// The whole texts of an address, for checks (not cut to 1023 bytes).
+inline const char* countryTextOf(const LookupTable& t, uint32_t address) {
+  return reinterpret_cast<const char*>(t.texts.data() + t.answers[findInterval(t, address)].country);
+}
+inline const char* areaTextOf(const LookupTable& t, uint32_t address) {
+  return reinterpret_cast<const char*>(t.texts.data() + t.answers[findInterval(t, address)].area);
+}
+
+}  // namespace gazet

@@ -1,0 +1,258 @@
+#include "library/lookup_table.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "library/testing/gazet_image_builder.h"
+
+namespace gazet {
+namespace {
+
+using Texts = std::pair<std::string, std::string>;
+const std::string kUnknown = kUnknownCountryText;
+
+// A built image with its view and table.
+struct Opened {
+  Bytes image;
+  GazetView view;
+  LookupTable table;
+};
+
+::testing::AssertionResult open(Bytes image, Opened* out) {
+  out->image = std::move(image);
+  if (!openGazetView(ByteSpan(out->image), &out->view)) return ::testing::AssertionFailure() << "view";
+  if (!buildLookupTable(out->view, &out->table)) return ::testing::AssertionFailure() << "table";
+  return ::testing::AssertionSuccess();
+}
+
+std::string referenceText(const GazetView& view, const TextRef& ref) {
+  if (ref.form == TextForm::kUnknown) return kUnknown;
+  if (ref.form == TextForm::kEmpty) return "";
+  return std::string(textAt(view.recordArea, ref.areaOffset));
+}
+
+// The answer of the plain binary searches over the image.
+Texts reference(const GazetView& view, uint32_t address) {
+  ResolvedLocation r;
+  EXPECT_TRUE(resolveAddress(view, address, &r));
+  return {referenceText(view, r.country), referenceText(view, r.area)};
+}
+
+Texts fast(const LookupTable& t, uint32_t address) {
+  return {countryTextOf(t, address), areaTextOf(t, address)};
+}
+
+// Every address near a start or an end of any entry, both ends of the
+// address space, and `randomCount` random addresses.
+std::set<uint32_t> probeAddresses(const GazetView& view, size_t randomCount, uint32_t seed) {
+  std::set<uint32_t> out = {0, 1, 0xFFFFFFFE, 0xFFFFFFFF};
+  auto near = [&](uint64_t a) {
+    for (int64_t d = -1; d <= 1; ++d) {
+      int64_t v = int64_t(a) + d;
+      if (v >= 0 && v <= 0xFFFFFFFF) out.insert(uint32_t(v));
+    }
+  };
+  for (bool spans : {true, false}) {
+    uint64_t count = spans ? view.spanCount : view.detailCount;
+    for (uint64_t i = 0; i < count; ++i) {
+      IndexEntry e = spans ? view.span(i) : view.detail(i);
+      DecodedRecord rec;
+      near(e.start);
+      if (decodeRecord(view.recordArea, e.areaOffset, &rec)) near(uint64_t(e.start) + rec.length);
+    }
+  }
+  std::mt19937 rng(seed);
+  for (size_t i = 0; i < randomCount; ++i) out.insert(uint32_t(rng()));
+  return out;
+}
+
+void expectSameAsReference(const Opened& o, size_t randomCount, uint32_t seed) {
+  for (uint32_t a : probeAddresses(o.view, randomCount, seed)) {
+    ASSERT_EQ(fast(o.table, a), reference(o.view, a)) << "address " << a;
+  }
+}
+
+// Spans 100-199 CN/Beijing, 200-299 US/"", 300-399 JP/Tokyo with spanFlag
+// clear; details of every inheriting kind inside the first span, one inside
+// the third, and some above the last span.
+Bytes inheritingKindsImage() {
+  GazetImageBuilder b;
+  using B = GazetImageBuilder;
+  uint32_t cnBeijing = b.place(1, 99, "CN", "Beijing");
+  b.span(100, cnBeijing);
+  b.addSpan(200, 299, "US", "");
+  b.addSpan(300, 399, "JP", "Tokyo", 0);
+  b.detail(110, b.record(kSpanInline, 0, 0, {B::text("Haidian")}));
+  b.detail(120, b.record(kSpanRef, 0, 0, {B::ref(b.textOffset("Tokyo"))}));
+  b.detail(130, b.record(kSpanEmpty, 0, 0, {}));
+  b.detail(140, b.record(kInlineSpan, 0, 1, {B::text("HK")}));
+  b.detail(150, b.record(kRefSpan, 0, 0, {B::ref(b.textOffset("US"))}));
+  b.detail(160, b.record(kEmptySpan, 0, 0, {}));
+  b.detail(250, b.record(kRecordRef, 0, 0, {B::ref(cnBeijing)}));
+  b.addDetail(310, 310, "X", "Y");
+  b.detail(500, b.record(kSpanInline, 0, 0, {B::text("Z")}));
+  b.detail(510, b.record(kSpanEmpty, 0, 0, {}));
+  b.detail(520, b.record(kEmptySpan, 0, 0, {}));
+  b.detail(530, b.record(kInlineSpan, 0, 0, {B::text("Q")}));
+  return b.plain();
+}
+
+TEST(LookupTable, InheritingKindsWithAndWithoutASpanMatch) {
+  Opened o;
+  ASSERT_TRUE(open(inheritingKindsImage(), &o));
+  struct Case {
+    uint32_t address;
+    Texts expected;
+  } cases[] = {
+      {50, {"CN", "Beijing"}},       // below the first span: its texts
+      {100, {"CN", "Beijing"}},
+      {110, {"CN", "Haidian"}},      // kind 10
+      {111, {"CN", "Beijing"}},      // between details: the span's
+      {120, {"CN", "Tokyo"}},        // kind 11
+      {130, {"CN", ""}},             // kind 12
+      {140, {"HK", "Beijing"}},      // kind 13, length 1
+      {141, {"HK", "Beijing"}},
+      {142, {"CN", "Beijing"}},
+      {150, {"US", "Beijing"}},      // kind 14
+      {160, {"", "Beijing"}},        // kind 15
+      {199, {"CN", "Beijing"}},
+      {200, {"US", ""}},
+      {250, {"CN", "Beijing"}},      // kind 4
+      {310, {"JP", "Tokyo"}},        // spanFlag clear: details not consulted
+      {399, {"JP", "Tokyo"}},
+      {400, {kUnknown, ""}},         // above the last span
+      {500, {kUnknown, "Z"}},        // kind 10 without a span
+      {510, {kUnknown, ""}},         // kind 12 without a span
+      {520, {"", ""}},               // kind 15 without a span
+      {530, {"Q", ""}},              // kind 13 without a span
+      {531, {kUnknown, ""}},
+      {0xFFFFFFFF, {kUnknown, ""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fast(o.table, c.address), c.expected) << c.address;
+    EXPECT_EQ(reference(o.view, c.address), c.expected) << c.address;
+  }
+  expectSameAsReference(o, 1000, 1);
+}
+
+TEST(LookupTable, EmptyIndexes) {
+  struct Case {
+    const char* name;
+    bool spans, details;
+  } cases[] = {{"neither", false, false}, {"spans only", true, false}, {"details only", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GazetImageBuilder b;
+    if (c.spans) b.addSpan(1000, 0xFFFF, "A", "a").addSpan(0x10000, 0x1FFFF, "B", "b");
+    if (c.details) b.addDetail(0x1000, 0x1FFF, "C", "c").addDetail(0x20000, 0x20000, "D", "");
+    Opened o;
+    ASSERT_TRUE(open(b.plain(), &o));
+    EXPECT_EQ(fast(o.table, 5), c.spans ? Texts("A", "a") : Texts(kUnknown, ""));
+    EXPECT_EQ(fast(o.table, 0x1800), c.details ? Texts("C", "c") : fast(o.table, 5));
+    EXPECT_EQ(fast(o.table, 0x20000), c.details ? Texts("D", "") : Texts(kUnknown, ""));
+    expectSameAsReference(o, 200, 2);
+  }
+}
+
+TEST(LookupTable, WholeAddressSpaceInOneSpan) {
+  GazetImageBuilder b;
+  b.addSpan(0, 0xFFFFFFFF, "All", "");
+  b.addDetail(0xFFFFFFFF, 0xFFFFFFFF, "Last", "one");
+  Opened o;
+  ASSERT_TRUE(open(b.plain(), &o));
+  EXPECT_EQ(fast(o.table, 0), Texts("All", ""));
+  EXPECT_EQ(fast(o.table, 0xFFFFFFFE), Texts("All", ""));
+  EXPECT_EQ(fast(o.table, 0xFFFFFFFF), Texts("Last", "one"));
+  EXPECT_EQ(o.table.starts.size(), 2u);
+}
+
+TEST(LookupTable, CopyCutsTextsAt1023Bytes) {
+  struct Case {
+    size_t length;
+    size_t copied;
+  } cases[] = {{0, 0}, {7, 7}, {8, 8}, {1015, 1015}, {1016, 1016}, {1022, 1022},
+               {1023, 1023}, {1024, 1023}, {3000, 1023}};
+  for (const Case& c : cases) {
+    GazetImageBuilder b;
+    std::string text(c.length, 'x');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
+    b.addSpan(0, 0xFFFFFFFF, "country", text);
+    Opened o;
+    ASSERT_TRUE(open(b.plain(), &o));
+    char country[kTextBufferSize], area[kTextBufferSize];
+    std::memset(area, 0x55, sizeof area);
+    lookupInto(o.table, 12345, country, area);
+    EXPECT_STREQ(country, "country");
+    EXPECT_EQ(std::string(area), text.substr(0, c.copied)) << c.length;
+  }
+}
+
+// Images of random entries: spans and details with random starts and
+// lengths (so ranges overlap, leave gaps and run past the next start),
+// every record kind, spanFlag clear now and then, texts shared by
+// reference. The table must answer as the plain searches do everywhere.
+Bytes randomImage(std::mt19937& rng) {
+  using B = GazetImageBuilder;
+  GazetImageBuilder b;
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  const std::vector<std::string> pool = {"", "a", "bb", "CN", "ccc", "dddd", "e", "long text here",
+                                         std::string(1100, 'L')};
+  std::vector<uint32_t> inlineTexts, complete;
+  auto anyText = [&] { return pool[pick(uint32_t(pool.size() - 1)) + (pick(20) == 0 ? 1 : 0)]; };
+  auto record = [&](uint8_t spanFlag) -> uint32_t {
+    uint32_t length = pick(4) == 0 ? rng() : pick(3) == 0 ? pick(300) : pick(4);
+    uint32_t k = pick(16);
+    if (k == kRecordRef && !complete.empty()) {
+      return b.record(kRecordRef, spanFlag, length, {B::ref(complete[pick(uint32_t(complete.size()))])});
+    }
+    if (k <= 9 || inlineTexts.empty()) {
+      std::string country = anyText(), area = anyText();
+      uint32_t at = b.place(spanFlag, length, country, area);
+      if (!country.empty() || !area.empty()) complete.push_back(at);  // kind 9 is not complete
+      for (const std::string& t : {country, area}) {
+        if (!t.empty()) inlineTexts.push_back(b.textOffset(t));
+      }
+      return at;
+    }
+    KindLayout layout = kindLayout(uint8_t(k));
+    std::vector<B::Part> parts;
+    for (TextForm f : {layout.country, layout.area}) {
+      if (f == TextForm::kInline) parts.push_back(B::text(anyText()));
+      if (f == TextForm::kRef) parts.push_back(B::ref(inlineTexts[pick(uint32_t(inlineTexts.size()))]));
+    }
+    uint32_t at = b.record(uint8_t(k), spanFlag, length, parts);
+    size_t inlineCount = 0;
+    for (const B::Part& p : parts) inlineCount += p.isRef ? 0 : 1;
+    for (size_t n = 0; n < inlineCount; ++n) inlineTexts.push_back(b.lastText(n));
+    return at;
+  };
+  // Small address universe so that entries meet; the top end now and then.
+  auto starts = [&](size_t n) {
+    std::set<uint32_t> s;
+    while (s.size() < n) s.insert(pick(8) == 0 ? 0xFFFFFFFF - pick(64) : pick(2000));
+    return s;
+  };
+  for (uint32_t start : starts(pick(12))) b.span(start, record(pick(6) == 0 ? 0 : 1));
+  for (uint32_t start : starts(pick(20))) b.detail(start, record(0));
+  return b.plain();
+}
+
+TEST(LookupTable, RandomImagesAnswerAsThePlainSearches) {
+  std::mt19937 rng(20240601);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    Opened o;
+    ASSERT_TRUE(open(randomImage(rng), &o));
+    expectSameAsReference(o, 300, uint32_t(round));
+    for (uint32_t a = 0; a < 2100; ++a) ASSERT_EQ(fast(o.table, a), reference(o.view, a)) << a;
+    ASSERT_EQ(o.table.starts.front(), 0u);
+    for (size_t i = 1; i < o.table.starts.size(); ++i) ASSERT_LT(o.table.starts[i - 1], o.table.starts[i]);
+  }
+}
+
+}  // namespace
+}  // namespace gazet

@@ -1,1 +1,0 @@
-extern "C" int placeholder_() { return 0; }

@@ -1,0 +1,133 @@
+#include "library/testing/gazet_image_builder.h"
+
+#include "common/crc32.h"
+#include "gazetfmt/lzma_codec.h"
+
+namespace gazet {
+
+uint32_t GazetImageBuilder::record(uint8_t kind, uint8_t spanFlag, uint32_t length,
+                                   const std::vector<Part>& body) {
+  uint32_t at = uint32_t(area_.size());
+  uint8_t width = lengthWidthFor(length);
+  appendU8(area_, RecordHead{kind, spanFlag, width}.pack());
+  appendUVar(area_, length, width);
+  lastTexts_.clear();
+  for (const Part& p : body) {
+    if (p.isRef) {
+      appendU24(area_, p.ref);
+    } else {
+      lastTexts_.push_back(uint32_t(area_.size()));
+      area_.insert(area_.end(), p.text.begin(), p.text.end());
+      area_.push_back(0);
+    }
+  }
+  return at;
+}
+
+uint32_t GazetImageBuilder::place(uint8_t spanFlag, uint32_t length, std::string_view country,
+                                  std::string_view area) {
+  if (country.empty() && area.empty()) return record(kUnknown, spanFlag, length, {});
+  auto known = [&](std::string_view t) { return texts_.count(std::string(t)) != 0; };
+  auto part = [&](std::string_view t) { return known(t) ? ref(textOffset(t)) : text(t); };
+  auto remember = [&](std::string_view t, size_t n) {
+    if (!known(t)) texts_[std::string(t)] = lastText(n);
+  };
+  uint32_t at;
+  if (area.empty()) {
+    at = record(known(country) ? kRefEmpty : kInlineEmpty, spanFlag, length, {part(country)});
+    remember(country, 0);
+  } else if (country.empty()) {
+    at = record(known(area) ? kEmptyRef : kEmptyInline, spanFlag, length, {part(area)});
+    remember(area, 0);
+  } else if (country == area && !known(country)) {
+    // Two equal new texts: the area refers to the country stored just before.
+    uint32_t head = uint32_t(area_.size());
+    uint32_t textAt = head + 1 + lengthWidthFor(length);
+    at = record(kInlineRef, spanFlag, length, {text(country), ref(textAt)});
+    remember(country, 0);
+  } else {
+    bool c = known(country), a = known(area);
+    uint8_t kind = c ? (a ? kRefRef : kRefInline) : (a ? kInlineRef : kInlineInline);
+    at = record(kind, spanFlag, length, {part(country), part(area)});
+    size_t n = 0;
+    if (!c) remember(country, n++);
+    if (!a) remember(area, n);
+  }
+  return at;
+}
+
+GazetImageBuilder& GazetImageBuilder::span(uint32_t start, uint32_t areaOffset) {
+  spans_.push_back(IndexEntry{start, areaOffset});
+  return *this;
+}
+
+GazetImageBuilder& GazetImageBuilder::detail(uint32_t start, uint32_t areaOffset) {
+  details_.push_back(IndexEntry{start, areaOffset});
+  return *this;
+}
+
+GazetImageBuilder& GazetImageBuilder::addSpan(uint32_t start, uint32_t end, std::string_view country,
+                                              std::string_view area, uint8_t spanFlag) {
+  return span(start, place(spanFlag, end - start, country, area));
+}
+
+GazetImageBuilder& GazetImageBuilder::addDetail(uint32_t start, uint32_t end,
+                                                std::string_view country, std::string_view area) {
+  return detail(start, place(0, end - start, country, area));
+}
+
+Bytes GazetImageBuilder::payload() const {
+  Bytes out = area_;
+  for (const std::vector<IndexEntry>* index : {&spans_, &details_}) {
+    for (const IndexEntry& e : *index) {
+      size_t at = out.size();
+      out.resize(at + kIndexEntrySize);
+      e.encodeTo(out.data() + at);
+    }
+  }
+  return out;
+}
+
+GazetHeader GazetImageBuilder::layoutHeader() const {
+  GazetHeader h = header_;
+  const uint32_t r = uint32_t(area_.size());
+  h.recordAreaOffset = kRecordAreaOffset;
+  h.packedFlag = 0;
+  h.packedOffset = h.packedLength = h.unpackedLength = 0;
+  h.spanIndexOffset = kRecordAreaOffset + r;
+  h.spanIndexLast = uint32_t(spans_.size() - 1);
+  h.detailIndexOffset = h.spanIndexOffset + uint32_t(kIndexEntrySize * spans_.size());
+  h.detailIndexLast = uint32_t(details_.size() - 1);
+  return h;
+}
+
+Bytes GazetImageBuilder::plain() const {
+  Bytes body = payload();
+  Bytes file(kGazetHeaderSize);
+  layoutHeader().encodeTo(file.data());
+  file.insert(file.end(), body.begin(), body.end());
+  sealChecksum(&file);
+  return file;
+}
+
+Bytes GazetImageBuilder::packed() const {
+  Bytes body = payload();
+  Bytes block;
+  if (packLzma(ByteSpan(body), &block) != kPackOk) return {};
+  GazetHeader h = layoutHeader();
+  h.packedFlag = 1;
+  h.packedOffset = kGazetHeaderSize;
+  h.packedLength = uint32_t(block.size());
+  h.unpackedLength = uint32_t(body.size());
+  Bytes file(kGazetHeaderSize);
+  h.encodeTo(file.data());
+  file.insert(file.end(), block.begin(), block.end());
+  sealChecksum(&file);
+  return file;
+}
+
+void sealChecksum(Bytes* file) {
+  putU32(file->data(), crc32(ByteSpan(*file).subspan(4)));
+}
+
+}  // namespace gazet
