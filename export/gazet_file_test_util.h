@@ -1,0 +1,79 @@
+// Reading written gazet.dat files back in tests, independently of the
+// writer: the packed block is decoded by liblzma's decoder of the classic
+// .lzma format, whose 13-byte head (properties, u64 length) the block
+// carries, and every answer goes through the reference resolution.
+#pragma once
+
+#include <lzma.h>
+
+#include <string>
+
+#include "gazetfmt/gazet_view.h"
+#include "source/model.h"
+
+namespace gazet {
+
+// The plain image of a file: the file itself, or the header followed by the
+// decoded payload. False when a packed block does not decode to exactly
+// unpackedLength bytes.
+inline bool plainImageOf(const Bytes& file, Bytes* plain) {
+  GazetHeader header;
+  if (!GazetHeader::decodeFrom(ByteSpan(file), &header)) return false;
+  if (header.packedFlag != 1) {
+    *plain = file;
+    return true;
+  }
+  if (file.size() != kGazetHeaderSize + uint64_t(header.packedLength)) return false;
+  plain->assign(file.begin(), file.begin() + kGazetHeaderSize);
+  plain->resize(kGazetHeaderSize + uint64_t(header.unpackedLength));
+  lzma_stream strm = LZMA_STREAM_INIT;
+  if (lzma_alone_decoder(&strm, UINT64_MAX) != LZMA_OK) return false;
+  strm.next_in = file.data() + kGazetHeaderSize;
+  strm.avail_in = header.packedLength;
+  strm.next_out = plain->data() + kGazetHeaderSize;
+  strm.avail_out = header.unpackedLength;
+  lzma_ret ret = lzma_code(&strm, LZMA_FINISH);
+  bool ok = ret == LZMA_STREAM_END && strm.avail_out == 0 && strm.avail_in == 0;
+  lzma_end(&strm);
+  return ok;
+}
+
+// What a reader answers, as text; the unknown location's country is "?".
+struct Answer {
+  std::string country, area;
+  bool operator==(const Answer&) const = default;
+};
+
+inline std::string answerText(const GazetView& view, const TextRef& t) {
+  if (t.form == TextForm::kUnknown) return "?";
+  if (t.form == TextForm::kEmpty) return "";
+  return std::string(textAt(view.recordArea, t.areaOffset));
+}
+
+inline Answer expectedAnswer(const Model& model, const RangeRecord& r) {
+  if (r.isEmpty) return {"?", ""};
+  return {model.texts.entries[r.countryId].text, model.texts.entries[r.areaId].text};
+}
+
+// Resolves the start, the end and one address inside every range; returns
+// how many did not give the range's texts, and describes the first.
+inline size_t countWrongAnswers(const GazetView& view, const Model& model, std::string* first) {
+  size_t wrong = 0;
+  for (const RangeRecord& r : model.ranges.records) {
+    const uint32_t addresses[] = {r.start, r.end, uint32_t(r.start + (uint64_t(r.end) - r.start) / 2)};
+    const Answer want = expectedAnswer(model, r);
+    for (uint32_t a : addresses) {
+      ResolvedLocation got;
+      Answer answer{"<undecodable>", ""};
+      if (resolveAddress(view, a, &got)) answer = {answerText(view, got.country), answerText(view, got.area)};
+      if (answer == want) continue;
+      if (wrong++ == 0) {
+        *first = "range " + std::to_string(r.index) + " address " + std::to_string(a) + ": got " +
+                 answer.country + "/" + answer.area + ", want " + want.country + "/" + want.area;
+      }
+    }
+  }
+  return wrong;
+}
+
+}  // namespace gazet

@@ -1,0 +1,47 @@
+// Builds models for the export tests without a QQwry file: ranges back to
+// back, each with its two texts, interned the way the walk interns them.
+#pragma once
+
+#include <string_view>
+
+#include "source/model.h"
+
+namespace gazet {
+
+class ModelBuilder {
+ public:
+  // A range from the address after the previous range's end (0 for the
+  // first) up to `end`. Equal neighbours are kept apart: merging is the
+  // walk's business, and tests of the span finder want them.
+  ModelBuilder& add(uint32_t end, std::string_view country, std::string_view area) {
+    uint32_t start = model_.ranges.records.empty() ? first_ : model_.ranges.records.back().end + 1;
+    return range(start, end, country, area);
+  }
+  // A range with an explicit start, for a first range that does not begin at 0.
+  ModelBuilder& range(uint32_t start, uint32_t end, std::string_view country,
+                      std::string_view area) {
+    RangeRecord r;
+    r.index = uint32_t(model_.ranges.records.size());
+    r.start = start;
+    r.end = end;
+    r.countryId = internText(model_.texts, country);
+    r.areaId = internText(model_.texts, area);
+    r.locationId = internLocation(model_.locations, r.countryId, r.areaId);
+    r.isEmpty = country.empty() && area.empty();
+    model_.ranges.records.push_back(r);
+    model_.ranges.validCount = uint32_t(model_.ranges.records.size());
+    return *this;
+  }
+  ModelBuilder& startAt(uint32_t first) {
+    first_ = first;
+    return *this;
+  }
+  Model& model() { return model_; }
+  Model take() { return std::move(model_); }
+
+ private:
+  Model model_;
+  uint32_t first_ = 0;
+};
+
+}  // namespace gazet
