@@ -4,10 +4,14 @@
 
 #include <random>
 #include <set>
+#include <vector>
 #include <string>
 #include <utility>
 
 #include "library/testing/gazet_image_builder.h"
+#include "library/testing/real_gazet.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace gazet {
 namespace {
@@ -48,12 +52,12 @@ Texts fast(const LookupTable& t, uint32_t address) {
 
 // Every address near a start or an end of any entry, both ends of the
 // address space, and `randomCount` random addresses.
-std::set<uint32_t> probeAddresses(const GazetView& view, size_t randomCount, uint32_t seed) {
-  std::set<uint32_t> out = {0, 1, 0xFFFFFFFE, 0xFFFFFFFF};
+std::vector<uint32_t> probeAddresses(const GazetView& view, size_t randomCount, uint32_t seed) {
+  std::vector<uint32_t> out = {0, 1, 0xFFFFFFFE, 0xFFFFFFFF};
   auto near = [&](uint64_t a) {
     for (int64_t d = -1; d <= 1; ++d) {
       int64_t v = int64_t(a) + d;
-      if (v >= 0 && v <= 0xFFFFFFFF) out.insert(uint32_t(v));
+      if (v >= 0 && v <= 0xFFFFFFFF) out.push_back(uint32_t(v));
     }
   };
   for (bool spans : {true, false}) {
@@ -66,7 +70,7 @@ std::set<uint32_t> probeAddresses(const GazetView& view, size_t randomCount, uin
     }
   }
   std::mt19937 rng(seed);
-  for (size_t i = 0; i < randomCount; ++i) out.insert(uint32_t(rng()));
+  for (size_t i = 0; i < randomCount; ++i) out.push_back(uint32_t(rng()));
   return out;
 }
 
@@ -252,6 +256,20 @@ TEST(LookupTable, RandomImagesAnswerAsThePlainSearches) {
     ASSERT_EQ(o.table.starts.front(), 0u);
     for (size_t i = 1; i < o.table.starts.size(); ++i) ASSERT_LT(o.table.starts[i - 1], o.table.starts[i]);
   }
+}
+
+// The real database: every entry's start and end and the addresses next to
+// them, and millions of random addresses.
+TEST(LookupTable, RealDatabaseAnswersAsThePlainSearches) {
+  std::string qqwry = realDatabasePath();
+  if (qqwry.empty()) GTEST_SKIP() << "real database not fetched";
+  TempDir dir;
+  Bytes plain = convertToGazet(qqwry, dir.file("gazet.dat"), false);
+  ASSERT_FALSE(plain.empty());
+  Opened o;
+  ASSERT_TRUE(open(plain, &o));
+  EXPECT_GT(o.view.detailCount, 100000u);
+  expectSameAsReference(o, 3000000, 7);
 }
 
 }  // namespace

@@ -1,0 +1,281 @@
+// The lookup library on the real database: a lookup through the exported
+// GetAddressInt (random and ascending addresses, both texts copied), the
+// same through the core and through the plain binary searches for
+// comparison, the load of the packed and the plain file next to its parts
+// (liblzma alone unpacking the stream; validating and building the table),
+// and the memory a load keeps.
+//
+//   build/release/bench/lookup_bench --benchmark_repetitions=9
+//       --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "export/gazet_builder.h"
+#include "gazetfmt/lzma_codec.h"
+#include "library/include/rarudideza.h"
+#include "library/loaded_data.h"
+#include "source/source_reader.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace gazet {
+namespace {
+
+// The reader and the writer print their lines; keep them out of the report.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = ::dup(1);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::close(null);
+    }
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 1);
+      ::close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+Bytes readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Exports {
+  decltype(&GetAddressInt) getAddressInt = nullptr;
+  decltype(&ReloadFrom) reloadFrom = nullptr;
+};
+
+// gazet.dat of the real database, plain and packed, made once per run.
+struct RealData {
+  TempDir dir;
+  std::string plainPath, packedPath;
+  Bytes plain, packed;
+  LoadedData loaded;  // from the packed file
+  Exports exports;    // of the built librarudideza.so, loaded with the packed file
+  std::vector<uint32_t> random, ascending;
+  bool ok = false;
+};
+
+bool convert(const std::string& qqwry, const std::string& out, bool lzma) {
+  SourceImage image;
+  Model model;
+  if (!loadSource(qqwry, &image) || !readSource(image, qqwry, {}, &model)) return false;
+  return buildGazetFile(model, GazetOutputSettings{out, lzma, image.size}).written;
+}
+
+RealData* realData(benchmark::State& state) {
+  static std::unique_ptr<RealData> data = [] {
+    auto d = std::make_unique<RealData>();
+    std::string qqwry = realDatabasePath();
+    if (qqwry.empty()) return d;
+    d->plainPath = d->dir.file("plain.dat");
+    d->packedPath = d->dir.file("gazet.dat");
+    {
+      QuietStdout quiet;
+      if (!convert(qqwry, d->plainPath, false) || !convert(qqwry, d->packedPath, true)) return d;
+    }
+    d->plain = readAll(d->plainPath);
+    d->packed = readAll(d->packedPath);
+    if (loadGazetData(d->packedPath.c_str(), &d->loaded) != LoadStatus::kLoaded) return d;
+    void* so = dlopen(gazetLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (so == nullptr) return d;
+    d->exports.getAddressInt = reinterpret_cast<decltype(&GetAddressInt)>(dlsym(so, "GetAddressInt"));
+    d->exports.reloadFrom = reinterpret_cast<decltype(&ReloadFrom)>(dlsym(so, "ReloadFrom"));
+    if (!d->exports.getAddressInt || !d->exports.reloadFrom ||
+        !d->exports.reloadFrom(d->packedPath.c_str())) {
+      return d;
+    }
+    std::mt19937 rng(42);
+    d->random.resize(1 << 20);
+    for (uint32_t& a : d->random) a = uint32_t(rng());
+    d->ascending = d->random;
+    std::sort(d->ascending.begin(), d->ascending.end());
+    d->ok = true;
+    return d;
+  }();
+  if (!data->ok) {
+    state.SkipWithError("needs the real database (scripts/fetch-data.sh) and the built library");
+    return nullptr;
+  }
+  return data.get();
+}
+
+void lookUpThroughExport(benchmark::State& state, const std::vector<uint32_t>& addresses,
+                         const Exports& e) {
+  const size_t mask = addresses.size() - 1;
+  size_t i = 0;
+  for (auto _ : state) {
+    const LocationResult* r = e.getAddressInt(addresses[i++ & mask]);
+    benchmark::DoNotOptimize(r->country[0]);
+    benchmark::DoNotOptimize(r->area[0]);
+  }
+}
+
+void BM_GetAddressIntRandom(benchmark::State& state) {
+  if (RealData* d = realData(state)) lookUpThroughExport(state, d->random, d->exports);
+}
+BENCHMARK(BM_GetAddressIntRandom);
+
+void BM_GetAddressIntAscending(benchmark::State& state) {
+  if (RealData* d = realData(state)) lookUpThroughExport(state, d->ascending, d->exports);
+}
+BENCHMARK(BM_GetAddressIntAscending);
+
+// Every address of 1.0.0.0 to 1.15.255.255 in turn.
+void BM_GetAddressIntConsecutive(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  uint32_t a = 0;
+  for (auto _ : state) {
+    const LocationResult* r = d->exports.getAddressInt(0x01000000 | (a++ & 0xFFFFF));
+    benchmark::DoNotOptimize(r->country[0]);
+    benchmark::DoNotOptimize(r->area[0]);
+  }
+}
+BENCHMARK(BM_GetAddressIntConsecutive);
+
+// The core's lookup without the export around it.
+void BM_CoreLookupRandom(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  char country[kTextBufferSize], area[kTextBufferSize];
+  size_t i = 0;
+  for (auto _ : state) {
+    lookupInto(d->loaded.table, d->random[i++ & (d->random.size() - 1)], country, area);
+    benchmark::DoNotOptimize(country[0]);
+    benchmark::DoNotOptimize(area[0]);
+  }
+}
+BENCHMARK(BM_CoreLookupRandom);
+
+// The two binary searches over the image, decoding records as they go,
+// for comparison; the texts are found, not copied.
+void BM_PlainSearchRandom(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  GazetView view;
+  if (!openGazetView(ByteSpan(d->plain), &view)) return state.SkipWithError("view");
+  size_t i = 0;
+  for (auto _ : state) {
+    ResolvedLocation r;
+    resolveAddress(view, d->random[i++ & (d->random.size() - 1)], &r);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_PlainSearchRandom);
+
+void BM_LoadPackedFile(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  for (auto _ : state) {
+    LoadedData loaded;
+    if (loadGazetData(d->packedPath.c_str(), &loaded) != LoadStatus::kLoaded) {
+      return state.SkipWithError("load");
+    }
+    benchmark::DoNotOptimize(loaded.table.starts.data());
+  }
+}
+BENCHMARK(BM_LoadPackedFile)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPlainFile(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  for (auto _ : state) {
+    LoadedData loaded;
+    if (loadGazetData(d->plainPath.c_str(), &loaded) != LoadStatus::kLoaded) {
+      return state.SkipWithError("load");
+    }
+    benchmark::DoNotOptimize(loaded.table.starts.data());
+  }
+}
+BENCHMARK(BM_LoadPlainFile)->Unit(benchmark::kMillisecond);
+
+// liblzma alone, decoding the packed file's stream into a buffer it already has.
+void BM_UnpackStreamOnly(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  GazetHeader h;
+  GazetHeader::decodeFrom(ByteSpan(d->packed), &h);
+  const uint8_t* block = d->packed.data() + h.packedOffset;
+  ByteSpan stream(block + kPackedHeadSize, h.packedLength - kPackedHeadSize);
+  Bytes out(h.unpackedLength);
+  for (auto _ : state) {
+    if (unpackLzma(block, stream, out.data(), out.size()) != UnpackStatus::kOk) {
+      return state.SkipWithError("unpack");
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_UnpackStreamOnly)->Unit(benchmark::kMillisecond);
+
+// The load-time work on an image in memory: validating every record and
+// building the interval table.
+void BM_BuildTableOnly(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  GazetView view;
+  if (!openGazetView(ByteSpan(d->plain), &view)) return state.SkipWithError("view");
+  for (auto _ : state) {
+    LookupTable table;
+    if (!buildLookupTable(view, &table)) return state.SkipWithError("table");
+    benchmark::DoNotOptimize(table.starts.data());
+  }
+  LookupTable table;
+  buildLookupTable(view, &table);
+  state.counters["intervals"] = double(table.starts.size());
+  state.counters["spans"] = double(view.spanCount);
+  state.counters["details"] = double(view.detailCount);
+}
+BENCHMARK(BM_BuildTableOnly)->Unit(benchmark::kMillisecond);
+
+size_t heapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// What a load of the packed file keeps allocated, against the size of the
+// unpacked image.
+void BM_MemoryAfterLoad(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  double kept = 0;
+  for (auto _ : state) {
+    size_t before = heapInUse();
+    auto loaded = std::make_unique<LoadedData>();
+    if (loadGazetData(d->packedPath.c_str(), loaded.get()) != LoadStatus::kLoaded) {
+      return state.SkipWithError("load");
+    }
+    kept = double(heapInUse() - before);
+  }
+  state.counters["kept_bytes"] = kept;
+  state.counters["image_bytes"] = double(d->plain.size());
+  state.counters["kept_per_image"] = kept / double(d->plain.size());
+}
+BENCHMARK(BM_MemoryAfterLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace gazet
+
+BENCHMARK_MAIN();
