@@ -18,17 +18,8 @@ void IdIndex::grow(size_t slotCount) {
 
 void IdIndex::reserve(size_t count) {
   size_t need = 16;
-  while (need < count * 2) need <<= 1;
+  while (need * 3 < count * 4) need <<= 1;
   if (need > slots_.size()) grow(need);
-}
-
-void IdIndex::insert(uint64_t hash, uint32_t id) {
-  if ((count_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 16 : slots_.size() * 2);
-  uint32_t h = fold(hash);
-  size_t i = h & mask_;
-  while (slots_[i].id != kNone) i = (i + 1) & mask_;
-  slots_[i] = Slot{h, id};
-  ++count_;
 }
 
 uint64_t hashText(std::string_view text) {
@@ -59,13 +50,13 @@ uint32_t findText(const TextPool& pool, std::string_view text) {
 }
 
 uint32_t internText(TextPool& pool, std::string_view text) {
-  uint64_t h = hashText(text);
-  uint32_t id = pool.index.find(h, [&](uint32_t id) { return pool.entries[id].text == text; });
-  if (id != IdIndex::kNone) return id;
-  id = uint32_t(pool.entries.size());
-  pool.entries.push_back(TextEntry{std::string(text), -1});
-  pool.totalBytes += uint32_t(text.size()) + 1;
-  pool.index.insert(h, id);
+  uint32_t newId = uint32_t(pool.entries.size());
+  uint32_t id = pool.index.findOrInsert(
+      hashText(text), [&](uint32_t id) { return pool.entries[id].text == text; }, newId);
+  if (id == newId) {
+    pool.entries.push_back(TextEntry{std::string(text), -1});
+    pool.totalBytes += uint32_t(text.size()) + 1;
+  }
   return id;
 }
 
@@ -77,11 +68,9 @@ uint32_t internLocation(LocationTable& table, uint32_t countryId, uint32_t areaI
     const LocationEntry& e = table.entries[id];
     return e.countryId == countryId && e.areaId == areaId;
   };
-  uint32_t id = table.index.find(h, equal);
-  if (id != IdIndex::kNone) return id;
-  id = uint32_t(table.entries.size());
-  table.entries.push_back(LocationEntry{countryId, areaId, -1, 0});
-  table.index.insert(h, id);
+  uint32_t newId = uint32_t(table.entries.size());
+  uint32_t id = table.index.findOrInsert(h, equal, newId);
+  if (id == newId) table.entries.push_back(LocationEntry{countryId, areaId, -1, 0});
   return id;
 }
 

@@ -49,13 +49,28 @@ class IdIndex {
       if (s.hash == h && equal(s.id)) return s.id;
     }
   }
-  // Inserts a key known to be absent.
-  void insert(uint64_t hash, uint32_t id);
+  // The id of the key when present; otherwise `newId`, inserted for it.
+  template <typename Equal>
+  uint32_t findOrInsert(uint64_t hash, Equal equal, uint32_t newId) {
+    if (isFullFor(count_ + 1)) grow(slots_.empty() ? 16 : slots_.size() * 2);
+    uint32_t h = fold(hash);
+    size_t i = h & mask_;
+    for (;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.id == kNone) break;
+      if (s.hash == h && equal(s.id)) return s.id;
+    }
+    slots_[i] = Slot{h, newId};
+    ++count_;
+    return newId;
+  }
   void reserve(size_t count);
   size_t size() const { return count_; }
 
  private:
   static uint32_t fold(uint64_t hash) { return uint32_t(hash ^ (hash >> 32)); }
+  // Linear probing stays short up to three quarters full.
+  bool isFullFor(size_t count) const { return count * 4 > slots_.size() * 3; }
   struct Slot {
     uint32_t hash = 0;  // the key's hash folded to 32 bits; also picks the slot
     uint32_t id = kNone;

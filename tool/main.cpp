@@ -1,8 +1,18 @@
-#include "common/console.h"
-#include "tool/embedded_library.h"
+#include <boost/program_options/errors.hpp>
 
-int main() {
+#include "common/console.h"
+#include "tool/driver.h"
+#include "tool/options.h"
+
+int main(int argc, char** argv) {
   gazet::initConsole();
-  gazet::printLine("gazet 0.2.2c");
-  return gazet::embeddedLibraryImage().empty() ? 1 : 0;
+  try {
+    return gazet::runGazet(argc, argv);
+  } catch (const boost::program_options::error& rejected) {
+    // The option library names what it rejected; the option as typed is
+    // the user's bytes.
+    gazet::ConsoleLine().raw(rejected.what()).end();
+    gazet::printHint();
+    return gazet::kExitFailed;
+  }
 }

@@ -1,0 +1,32 @@
+// The QQwry input file, read whole into memory with one read. The walk
+// releases the bytes when it is done; `size` stays for the writers' reports.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/coding.h"
+
+namespace gazet {
+
+struct SourceImage {
+  uint32_t size = 0;               // bytes in the input file
+  std::unique_ptr<uint8_t[]> data;  // the whole file; null once released
+
+  ByteSpan bytes() const { return data ? ByteSpan(data.get(), size) : ByteSpan(); }
+};
+
+// Reads the file at `inputPath` into `image`. Prints "无法打开" and the path
+// when the file cannot be opened or read, and the path and "文件有损坏"
+// when it is larger than a 32-bit size can count or shorter than it was
+// when its size was taken.
+bool loadSource(const std::string& inputPath, SourceImage* image);
+
+// Frees the bytes; `size` keeps its value.
+void releaseSourceImage(SourceImage* image);
+
+// The message for an input that cannot be trusted: the path, then "文件有损坏".
+void printDamagedInput(const std::string& inputPath);
+
+}  // namespace gazet

@@ -1,0 +1,173 @@
+#include "source/source_reader.h"
+
+#include "common/console.h"
+#include "source/offset_memo.h"
+#include "source/qqwry_format.h"
+
+namespace gazet {
+namespace {
+
+constexpr uint32_t kTopAddress = 0xFFFFFFFF;
+
+void printVariant(const std::string& inputPath) {
+  ConsoleLine().raw(inputPath).text("可能是一种qqwry.dat变种格式,不被本程序支持.").end();
+}
+
+void printOutOfOrder() { printLine("QQwry.dat有逻辑错误,请确保生成它的程序没有问题."); }
+
+// One walk's working state. The two memos remember, by file offset, what a
+// shared location part and a redirected text were made into: a later entry
+// that leads to the same offset gets the same ids without decoding, hashing
+// or comparing again, and since the first visit interned everything, the
+// model grows exactly as if each entry had been decoded in full.
+class Walker {
+ public:
+  Walker(ByteSpan bytes, const std::string& inputPath, std::string_view discardText, Model* model)
+      : bytes_(bytes), inputPath_(inputPath), discardText_(discardText), model_(model) {}
+
+  bool run();
+
+ private:
+  struct Location {
+    uint32_t countryId = 0;
+    uint32_t areaId = 0;
+    uint32_t locationId = 0;
+    bool isEmpty = false;
+  };
+
+  bool locate(const QqwryEntryHead& head, Location* location);
+  uint32_t textId(std::string_view text, uint32_t offset, bool redirected);
+
+  ByteSpan bytes_;
+  const std::string& inputPath_;
+  std::string_view discardText_;
+  Model* model_;
+  OffsetMemo<Location> sharedLocations_;
+  OffsetMemo<uint32_t> sharedTexts_;
+};
+
+uint32_t Walker::textId(std::string_view text, uint32_t offset, bool redirected) {
+  if (redirected) {
+    if (const uint32_t* id = sharedTexts_.find(offset)) return *id;
+  }
+  text = trimSpaces(text);
+  if (!discardText_.empty() && text == discardText_) text = std::string_view();
+  uint32_t id = internText(model_->texts, text);
+  if (redirected) sharedTexts_.insert(offset, id);
+  return id;
+}
+
+// The ids of the entry's texts and location, interned country first, then
+// area, then the pair. False (with the message printed) when a text leaves
+// the image.
+bool Walker::locate(const QqwryEntryHead& head, Location* location) {
+  if (head.sharedLocation) {
+    if (const Location* known = sharedLocations_.find(head.locationOffset)) {
+      *location = *known;
+      return true;
+    }
+  }
+  QqwryTexts texts;
+  if (!decodeQqwryTexts(bytes_, head.locationOffset, &texts)) {
+    printDamagedInput(inputPath_);
+    return false;
+  }
+  location->countryId = textId(texts.country, texts.countryOffset, texts.countryRedirected);
+  location->areaId = textId(texts.area, texts.areaOffset, texts.areaRedirected);
+  location->locationId =
+      internLocation(model_->locations, location->countryId, location->areaId);
+  const std::vector<TextEntry>& pool = model_->texts.entries;
+  location->isEmpty = pool[location->countryId].text.empty() && pool[location->areaId].text.empty();
+  if (head.sharedLocation) sharedLocations_.insert(head.locationOffset, *location);
+  return true;
+}
+
+bool Walker::run() {
+  QqwryHeader header;
+  if (!decodeQqwryHeader(bytes_, &header)) {
+    printDamagedInput(inputPath_);
+    return false;
+  }
+  std::vector<RangeRecord>& records = model_->ranges.records;
+  // The header check bounds the count by the file's size; every entry adds
+  // at most one record, two texts and one location (and the gaps' empty
+  // ones). Reserved room that stays unused costs address space, not memory.
+  records.reserve(header.entryCount);
+  model_->texts.entries.reserve(2 * size_t(header.entryCount) + 1);
+  model_->locations.entries.reserve(size_t(header.entryCount) + 1);
+  uint32_t merges = 0;
+  uint32_t gaps = 0;
+  uint32_t prevEnd = 0;
+  for (uint32_t i = 0; i < header.entryCount; ++i) {
+    QqwryEntryHead head;
+    switch (decodeQqwryEntryHead(bytes_, header.entryOffset(i), &head)) {
+      case EntryStatus::kOk:
+        break;
+      case EntryStatus::kVariant:
+        printVariant(inputPath_);
+        return false;
+      case EntryStatus::kDamaged:
+        printDamagedInput(inputPath_);
+        return false;
+    }
+    Location location;
+    if (!locate(head, &location)) return false;
+    RangeRecord record;
+    record.index = i - merges + gaps;
+    record.start = head.start;
+    record.end = head.end;
+    record.locationId = location.locationId;
+    record.countryId = location.countryId;
+    record.areaId = location.areaId;
+    record.isEmpty = location.isEmpty;
+
+    // The first entry is held to its own bounds too: an inverted first range
+    // would leave the table unsorted.
+    if (head.start > head.end || (!records.empty() && records.back().end >= head.start)) {
+      printOutOfOrder();
+      return false;
+    }
+    if (prevEnd != kTopAddress && head.start > prevEnd + 1) {
+      RangeRecord gap;
+      gap.index = record.index;
+      gap.start = prevEnd + 1;
+      gap.end = head.start - 1;
+      gap.countryId = internText(model_->texts, std::string_view());
+      gap.areaId = internText(model_->texts, std::string_view());
+      gap.locationId = internLocation(model_->locations, gap.countryId, gap.areaId);
+      gap.isEmpty = true;
+      records.push_back(gap);
+      ++gaps;
+      ++record.index;
+    }
+    prevEnd = head.end;
+    if (!records.empty() && records.back().locationId == record.locationId &&
+        records.back().end == head.start - 1) {
+      records.back().end = head.end;
+      ++merges;
+    } else {
+      records.push_back(record);
+    }
+  }
+  model_->ranges.validCount = header.entryCount - merges;
+  ConsoleLine().text("共有").number(model_->ranges.validCount).text("条有效数据").end();
+  return true;
+}
+
+}  // namespace
+
+std::string_view trimSpaces(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::string_view();
+  size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+bool readSource(SourceImage& image, const std::string& inputPath, std::string_view discardText,
+                Model* model) {
+  bool ok = Walker(image.bytes(), inputPath, discardText, model).run();
+  releaseSourceImage(&image);
+  return ok;
+}
+
+}  // namespace gazet

@@ -1,0 +1,62 @@
+#include "tool/driver.h"
+
+#include "common/console.h"
+#include "export/gazet_builder.h"
+#include "export/gbwry_writer.h"
+#include "export/library_file_writer.h"
+#include "export/text_listing.h"
+#include "source/source_reader.h"
+#include "tool/embedded_library.h"
+#include "tool/options.h"
+#include "tool/platform.h"
+
+namespace gazet {
+namespace {
+
+constexpr const char* kBanner = "gazet 0.2.2c";
+
+// Loads and walks the input into `model`, then hands it to the writer the
+// settings select.
+int convert(const RunSettings& settings, Model& model, bool* printTiming) {
+  SourceImage image;
+  if (!loadSource(settings.inputPath, &image)) return kExitBadInput;
+  if (!readSource(image, settings.inputPath, settings.discardText, &model)) return kExitBadInput;
+  WriteOutcome outcome;
+  if (settings.writeGazet) {
+    outcome = buildGazetFile(model, {settings.outputPath, settings.useLzma, image.size});
+  } else if (settings.writeGbwry) {
+    outcome = writeGbwryFile(model, settings.outputPath, image.size);
+  } else {
+    outcome = writeTextListing(model, settings.outputPath);
+  }
+  if (!outcome.printTiming) *printTiming = false;
+  return outcome.written ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+std::string timingLine(uint32_t start, uint32_t now) {
+  uint32_t elapsed = now - start;  // unsigned: one wrap of the counter is harmless
+  return consoleText("转换消耗") + formatGeneral(float(elapsed) * 0.001f) + consoleText("秒");
+}
+
+int runGazet(int argc, const char* const* argv) {
+  printLine(kBanner);
+  RunSettings settings;
+  parseOptions(argc, argv, &settings);
+  uint32_t start = tickMilliseconds();
+  int status = kExitOk;
+  Model model;  // the run's; released after the timing line
+  if (settings.writeGazet || settings.writeGbwry || settings.writeText) {
+    status = convert(settings, model, &settings.printTiming);
+    if (status == kExitBadInput) return status;
+  } else if (settings.writeLibrary) {
+    settings.printTiming = false;
+    WriteOutcome outcome = writeLibraryFile(embeddedLibraryImage(), executablePath());
+    if (!outcome.written) status = kExitFailed;
+  }
+  if (settings.printTiming) ConsoleLine().raw(timingLine(start, tickMilliseconds())).end();
+  return status;
+}
+
+}  // namespace gazet

@@ -1,0 +1,103 @@
+#include "tool/options.h"
+
+#include <lzma.h>
+
+#include <boost/program_options.hpp>
+#include <boost/version.hpp>
+#include <sstream>
+#include <string>
+
+#include "common/console.h"
+
+namespace po = boost::program_options;
+
+namespace gazet {
+namespace {
+
+constexpr const char* kDefaultInput = "qqwry.dat";
+constexpr const char* kDefaultOutput = "gazet.dat";
+
+// Boost lays the help out by bytes. A GBK character takes two bytes for its
+// two columns, a UTF-8 one three: the UTF-8 table gets a wider line so that
+// no description is wrapped, which could cut a character in two.
+unsigned helpLineLength() { return consoleCharset() == ConsoleCharset::kGbk ? 80 : 120; }
+
+// Descriptions are shown on the console, so they are given in its charset.
+po::options_description optionTable() {
+  po::options_description table(consoleText("使用说明"), helpLineLength());
+  table.add_options()
+      ("input,i", po::value<std::string>()->default_value(kDefaultInput),
+       consoleText("输入文件").c_str())
+      ("output,o", po::value<std::string>()->default_value(kDefaultOutput),
+       consoleText("输出文件").c_str())
+      ("lzma,l", consoleText("使用LZMA压缩数据").c_str())
+      ("discard,d", po::value<std::string>()->default_value(""),
+       consoleText("要丢弃的地理地址").c_str())
+      ("rarudideza,f", consoleText("生成与此程序版本相配的rarudideza.dll").c_str())
+      ("gbwry,g", consoleText("生成gbwry.dat文件").c_str())
+      ("text,t", consoleText("生成文本文件").c_str())
+      ("ver,v", consoleText("显示版本").c_str())
+      ("help,h", consoleText("帮助").c_str());
+  return table;
+}
+
+std::string boostVersion() {
+  return std::to_string(BOOST_VERSION / 100000) + "." + std::to_string(BOOST_VERSION / 100 % 1000) +
+         "." + std::to_string(BOOST_VERSION % 100);
+}
+
+void printVersion() {
+  printLine("gazet 0.2.2c  Copyright (C) gazet 的开发者");
+  printLine("本程序使用了以下程序库:");
+  printLine("Boost (ver:" + boostVersion() + ")");
+  printLine(std::string("LZMA (ver:") + lzma_version_string() + ")");
+}
+
+}  // namespace
+
+void printHint() { printLine("使用\"gazet -h\"命令可查看更多选项"); }
+
+void parseOptions(int argc, const char* const* argv, RunSettings* settings) {
+  po::options_description table = optionTable();
+  po::variables_map given;
+  po::store(po::command_line_parser(argc, argv).options(table).run(), given);
+  po::notify(given);
+
+  if (argc == 1) printHint();
+  if (given.count("help")) {
+    settings->writeGazet = false;
+    settings->printTiming = false;
+    std::ostringstream help;
+    help << table;
+    ConsoleLine().raw(help.str()).endNoNewline();
+    return;
+  }
+  if (given.count("ver")) {
+    settings->writeGazet = false;
+    settings->printTiming = false;
+    printVersion();
+    return;
+  }
+  settings->inputPath = given["input"].as<std::string>();
+  settings->outputPath = given["output"].as<std::string>();
+  if (given.count("rarudideza")) {
+    settings->writeLibrary = true;
+    settings->writeGazet = false;
+    settings->printTiming = false;
+    return;
+  }
+  settings->discardText = discardTextFromArgument(given["discard"].as<std::string>());
+  if (given.count("gbwry")) {
+    settings->writeGazet = false;
+    settings->writeGbwry = true;
+    if (settings->outputPath == kDefaultOutput) settings->outputPath = "gbwry.dat";
+  } else if (given.count("text")) {
+    settings->writeGazet = false;
+    settings->writeText = true;
+    if (settings->outputPath == kDefaultOutput) settings->outputPath = "ipdata.txt";
+  } else if (given.count("lzma")) {
+    settings->useLzma = true;
+  }
+}
+
+}  // namespace gazet

@@ -1,0 +1,18 @@
+// The command line: the option table, the hint, the help and the version
+// texts, and the run settings derived from what was given.
+#pragma once
+
+#include "tool/run_settings.h"
+
+namespace gazet {
+
+// Fills `settings` from the arguments; prints the hint when there are none,
+// and the help or the version text when asked for (and then selects no work).
+// A command line the option library rejects throws its exception
+// (boost::program_options::error).
+void parseOptions(int argc, const char* const* argv, RunSettings* settings);
+
+// "使用"gazet -h"命令可查看更多选项"
+void printHint();
+
+}  // namespace gazet

@@ -1,1 +1,0 @@
-// Replaced by the option table and the driver.

@@ -1,0 +1,20 @@
+// The settings of one run, as the command line gives them.
+#pragma once
+
+#include <string>
+
+namespace gazet {
+
+struct RunSettings {
+  std::string inputPath;     // the QQwry file to read
+  std::string outputPath;    // the file to write
+  bool writeGazet = true;    // convert to gazet.dat (the default work)
+  bool writeGbwry = false;   // convert to gbwry.dat
+  bool writeText = false;    // write the text listing
+  bool useLzma = false;      // pack gazet.dat with LZMA
+  bool writeLibrary = false; // write the lookup library next to the tool
+  std::string discardText;   // place text the walk turns into the empty text (GBK bytes)
+  bool printTiming = true;   // end the run with the timing line
+};
+
+}  // namespace gazet
