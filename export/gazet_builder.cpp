@@ -22,16 +22,14 @@ uint64_t imageCapacity(const Model& model, uint64_t recordCount) {
   return std::min(bound, addressable);
 }
 
-bool isEmptyText(const Model& model, uint32_t textId) {
-  return model.texts.entries[textId].text.empty();
-}
-
 }  // namespace
 
 bool encodeGazetRecords(Model& model, EncodedGazet* out) {
   const uint32_t emptyLocation = internEmptyLocation(model);
+  // The pool holds each text once: a text is empty exactly when its id is this.
+  const uint32_t emptyText = model.locations.entries[emptyLocation].countryId;
   const std::vector<RangeRecord>& records = model.ranges.records;
-  const std::vector<Span> spans = findSpans(records, model.locations.entries.size());
+  const std::vector<Span> spans = findSpans(records);
 
   RecordArea& area = out->area;
   area.bytes.clear();
@@ -59,6 +57,7 @@ bool encodeGazetRecords(Model& model, EncodedGazet* out) {
   // front of the first span are held against it, since readers answer the
   // addresses below the first span's start with that span.
   out->detailEntries.clear();
+  out->detailEntries.reserve(records.size());
   const size_t spanCount = spanRecords.size();
   size_t i = 0;
   for (const RangeRecord& range : records) {
@@ -66,8 +65,8 @@ bool encodeGazetRecords(Model& model, EncodedGazet* out) {
     const EncodedRecord* span = i < spanCount ? &spanRecords[i] : nullptr;
     if (span != nullptr && range.locationId == span->locationId) continue;
     bool inherits = span != nullptr &&
-                    ((range.countryId == span->countryId && !isEmptyText(model, range.countryId)) ||
-                     (range.areaId == span->areaId && !isEmptyText(model, range.areaId)));
+                    ((range.countryId == span->countryId && range.countryId != emptyText) ||
+                     (range.areaId == span->areaId && range.areaId != emptyText));
     EncodedRecord r{range.start, range.end, range.locationId, range.countryId, range.areaId};
     encodeRecord(encoder, &r, 0, inherits, span);
     out->detailEntries.push_back(IndexEntry{r.start, r.offset});

@@ -3,115 +3,97 @@
 namespace gazet {
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX;
-
-// The locations of the window, ordered by count, highest first, as one
-// intrusive list. Ties keep a fixed order: a location that enters goes
-// behind every location of count 1, one whose count rises goes behind those
-// that already have the new count, one whose count falls goes ahead of
-// them. Each count's group is contiguous, and head_/tail_ mark it, so a
-// location moves across its own old group in constant time.
+// The locations of the window, ordered by count, highest first. Ties keep a
+// fixed order: a location that enters goes behind every location of count
+// 1, one whose count rises goes behind those that already have the new
+// count, one whose count falls goes ahead of them. The window holds at most
+// `window` locations, so they sit in small arrays in that order: finding
+// one is a short scan that stays in the cache, and a location moves only
+// across the locations of its own old count.
 class WindowOrder {
  public:
-  WindowOrder(size_t locationCount, uint32_t window)
-      : nodes_(locationCount), head_(window + 2, kNone), tail_(window + 2, kNone) {}
+  explicit WindowOrder(uint32_t window) : ids_(window), counts_(window), latest_(window) {}
 
-  uint32_t top() const { return first_; }
-  uint32_t count(uint32_t id) const { return nodes_[id].count; }
-  uint32_t latest(uint32_t id) const { return nodes_[id].latest; }
+  uint32_t topCount() const { return counts_[0]; }
+  uint32_t topLatest() const { return latest_[0]; }
+  uint32_t top() const { return ids_[0]; }
 
   void add(uint32_t id, uint32_t position) {
-    Node& n = nodes_[id];
-    n.latest = position;
-    uint32_t c = n.count;
-    if (c == 0) {
-      // Count 1 is the lowest, so the end of its group is the end of the list.
-      linkAfter(id, last_);
-    } else {
-      // The end of group c+1 is just ahead of group c.
-      uint32_t pred = tail_[c + 1] != kNone ? tail_[c + 1] : nodes_[head_[c]].prev;
-      leaveGroup(id, c);
-      unlink(id);
-      linkAfter(id, pred);
+    uint32_t k = find(id);
+    if (k == size_) {
+      // Count 1 is the lowest, so the end of its group is the end of all.
+      ids_[k] = id;
+      counts_[k] = 1;
+      latest_[k] = position;
+      ++size_;
+      return;
     }
-    n.count = c + 1;
-    tail_[c + 1] = id;
-    if (head_[c + 1] == kNone) head_[c + 1] = id;
+    const uint32_t count = counts_[k] + 1;
+    // Behind those that already have the new count: ahead of the rest of its old group.
+    uint32_t at = k;
+    while (at > 0 && counts_[at - 1] < count) {
+      move(at - 1, at);
+      --at;
+    }
+    ids_[at] = id;
+    counts_[at] = count;
+    latest_[at] = position;
   }
 
   void remove(uint32_t id) {
-    Node& n = nodes_[id];
-    uint32_t c = n.count;
-    // The front of group c-1 is just behind group c.
-    uint32_t succ = kNone;
-    if (c > 1) succ = head_[c - 1] != kNone ? head_[c - 1] : nodes_[tail_[c]].next;
-    leaveGroup(id, c);
-    unlink(id);
-    n.count = c - 1;
-    if (c == 1) return;  // it leaves the window
-    linkBefore(id, succ);
-    head_[c - 1] = id;
-    if (tail_[c - 1] == kNone) tail_[c - 1] = id;
+    uint32_t k = find(id);
+    const uint32_t count = counts_[k] - 1;
+    const uint32_t latest = latest_[k];
+    if (count == 0) {
+      for (uint32_t j = k + 1; j < size_; ++j) move(j, j - 1);
+      --size_;
+      return;
+    }
+    // Ahead of those that already have the new count: behind the rest of its old group.
+    uint32_t at = k;
+    while (at + 1 < size_ && counts_[at + 1] > count) {
+      move(at + 1, at);
+      ++at;
+    }
+    ids_[at] = id;
+    counts_[at] = count;
+    latest_[at] = latest;  // taking out an older occurrence leaves it
   }
 
  private:
-  struct Node {
-    uint32_t prev = kNone;
-    uint32_t next = kNone;
-    uint32_t count = 0;   // occurrences in the window
-    uint32_t latest = 0;  // position of the latest occurrence put in
-  };
-
-  void leaveGroup(uint32_t id, uint32_t c) {
-    const Node& n = nodes_[id];
-    if (head_[c] == id) head_[c] = (n.next != kNone && nodes_[n.next].count == c) ? n.next : kNone;
-    if (tail_[c] == id) tail_[c] = (n.prev != kNone && nodes_[n.prev].count == c) ? n.prev : kNone;
+  uint32_t find(uint32_t id) const {
+    uint32_t k = 0;
+    while (k < size_ && ids_[k] != id) ++k;
+    return k;
+  }
+  void move(uint32_t from, uint32_t to) {
+    ids_[to] = ids_[from];
+    counts_[to] = counts_[from];
+    latest_[to] = latest_[from];
   }
 
-  void unlink(uint32_t id) {
-    Node& n = nodes_[id];
-    (n.prev != kNone ? nodes_[n.prev].next : first_) = n.next;
-    (n.next != kNone ? nodes_[n.next].prev : last_) = n.prev;
-    n.prev = n.next = kNone;
-  }
-
-  // pred kNone: at the front.
-  void linkAfter(uint32_t id, uint32_t pred) {
-    Node& n = nodes_[id];
-    n.prev = pred;
-    n.next = pred != kNone ? nodes_[pred].next : first_;
-    (n.prev != kNone ? nodes_[n.prev].next : first_) = id;
-    (n.next != kNone ? nodes_[n.next].prev : last_) = id;
-  }
-
-  // succ kNone: at the back.
-  void linkBefore(uint32_t id, uint32_t succ) {
-    linkAfter(id, succ != kNone ? nodes_[succ].prev : last_);
-  }
-
-  std::vector<Node> nodes_;      // by location id
-  std::vector<uint32_t> head_;   // by count: first location of that count
-  std::vector<uint32_t> tail_;   // by count: last location of that count
-  uint32_t first_ = kNone;
-  uint32_t last_ = kNone;
+  std::vector<uint32_t> ids_;
+  std::vector<uint32_t> counts_;   // occurrences in the window
+  std::vector<uint32_t> latest_;   // position of the latest occurrence put in
+  uint32_t size_ = 0;
 };
 
 }  // namespace
 
-std::vector<Span> findSpans(const std::vector<RangeRecord>& records, size_t locationCount,
-                            uint32_t window, uint32_t threshold) {
+std::vector<Span> findSpans(const std::vector<RangeRecord>& records, uint32_t window,
+                            uint32_t threshold) {
   std::vector<Span> spans;
   const uint64_t n = records.size();
   if (window == 0 || n < window) return spans;
-  WindowOrder order(locationCount, window);
+  WindowOrder order(window);
   for (uint32_t c = 0; uint64_t(c) + window <= n; ++c) {
     // The range leaving the window is taken out before the new one is put in.
     if (c >= window) order.remove(records[c - window].locationId);
     order.add(records[c].locationId, c);
     if (c + 1 < window) continue;  // the window is not full yet
-    uint32_t top = order.top();
-    if (order.count(top) < threshold) continue;
-    uint32_t latest = order.latest(top);
+    if (order.topCount() < threshold) continue;
+    const uint32_t top = order.top();
+    const uint32_t latest = order.topLatest();
     uint32_t s = c + 1 - window;  // the window's first position
     if (!spans.empty()) {
       Span& back = spans.back();

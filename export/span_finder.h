@@ -26,8 +26,7 @@ struct Span {
 // extended, or a new one starts right after it. Spans come out in order,
 // back to back, and two neighbours never share a location. The last
 // window - 1 ranges never enter the window and lie outside every span.
-// `locationCount` bounds the location ids of the records.
-std::vector<Span> findSpans(const std::vector<RangeRecord>& records, size_t locationCount,
-                            uint32_t window = kSpanWindow, uint32_t threshold = kSpanThreshold);
+std::vector<Span> findSpans(const std::vector<RangeRecord>& records, uint32_t window = kSpanWindow,
+                            uint32_t threshold = kSpanThreshold);
 
 }  // namespace gazet

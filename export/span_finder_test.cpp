@@ -65,7 +65,7 @@ TEST(SpanFinder, OrderingWindowAndSpanRules) {
        "A 0-0; ", 1},
   };
   for (const Case& c : cases) {
-    std::vector<Span> spans = findSpans(rangesOf(c.locations), 128, kSpanWindow, c.threshold);
+    std::vector<Span> spans = findSpans(rangesOf(c.locations), kSpanWindow, c.threshold);
     EXPECT_EQ(describe(spans), c.spans) << c.what;
   }
 }
@@ -142,7 +142,7 @@ TEST(SpanFinder, MatchesTheSlowOrderingOnRandomTables) {
     size_t n = rng() % 90;
     for (size_t i = 0; i < n; ++i) locations += char('A' + rng() % alphabet);
     std::vector<RangeRecord> records = rangesOf(locations);
-    std::vector<Span> spans = findSpans(records, 128, window, threshold);
+    std::vector<Span> spans = findSpans(records, window, threshold);
     ASSERT_EQ(describe(spans), describe(naiveSpans(records, window, threshold)))
         << locations << " window " << window << " threshold " << threshold;
     for (size_t k = 0; k < spans.size(); ++k) {
