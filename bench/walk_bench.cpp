@@ -1,0 +1,68 @@
+// The walk over the real database: loading the file and reading it into the
+// model, as every conversion starts.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "source/source_reader.h"
+#include "tests/support/run_process.h"
+
+namespace gazet {
+namespace {
+
+// The walk prints its count line each time; keep it out of the report.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = ::dup(1);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::close(null);
+    }
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 1);
+      ::close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+void BM_LoadAndWalk(benchmark::State& state) {
+  const std::string path = realDatabasePath();
+  if (path.empty()) {
+    state.SkipWithError("the real database has not been fetched (scripts/fetch-data.sh)");
+    return;
+  }
+  size_t records = 0;
+  QuietStdout quiet;
+  for (auto _ : state) {
+    SourceImage image;
+    Model model;
+    if (!loadSource(path, &image) || !readSource(image, path, {}, &model)) {
+      state.SkipWithError("the real database did not load");
+      return;
+    }
+    records = model.ranges.records.size();
+    benchmark::DoNotOptimize(records);
+    state.PauseTiming();  // freeing the model is not part of the walk
+    { Model gone = std::move(model); }
+    state.ResumeTiming();
+  }
+  state.counters["records"] = double(records);
+}
+BENCHMARK(BM_LoadAndWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace gazet
+
+BENCHMARK_MAIN();

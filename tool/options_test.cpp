@@ -1,0 +1,135 @@
+#include "tool/options.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/program_options/errors.hpp>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "tool/driver.h"
+
+namespace gazet {
+namespace {
+
+struct Parsed {
+  RunSettings settings;
+  std::string printed;
+};
+
+Parsed parse(std::vector<const char*> args) {
+  setConsoleCharset(ConsoleCharset::kUtf8);
+  args.insert(args.begin(), "gazet");
+  Parsed p;
+  testing::internal::CaptureStdout();
+  parseOptions(int(args.size()), args.data(), &p.settings);
+  p.printed = testing::internal::GetCapturedStdout();
+  return p;
+}
+
+// The work a run does, as one letter: z gazet.dat, g gbwry.dat, t text,
+// f library, - nothing.
+char workOf(const RunSettings& s) {
+  int selected = s.writeGazet + s.writeGbwry + s.writeText + s.writeLibrary;
+  if (selected > 1) return '?';
+  if (s.writeGazet) return 'z';
+  if (s.writeGbwry) return 'g';
+  if (s.writeText) return 't';
+  if (s.writeLibrary) return 'f';
+  return '-';
+}
+
+TEST(ParseOptionsTest, SelectsOneWorkAndItsOutput) {
+  const std::string hint = "使用\"gazet -h\"命令可查看更多选项\n";
+  struct Case {
+    std::vector<const char*> args;
+    char work;
+    bool lzma;
+    bool timing;
+    std::string input, output, discard;
+    std::string printed;
+  } cases[] = {
+      {{}, 'z', false, true, "qqwry.dat", "gazet.dat", "", hint},
+      {{"-l"}, 'z', true, true, "qqwry.dat", "gazet.dat", "", ""},
+      {{"--lzma", "-o", "x.dat"}, 'z', true, true, "qqwry.dat", "x.dat", "", ""},
+      {{"-g"}, 'g', false, true, "qqwry.dat", "gbwry.dat", "", ""},
+      {{"-g", "-o", "gazet.dat"}, 'g', false, true, "qqwry.dat", "gbwry.dat", "", ""},
+      {{"-g", "--output=./gazet.dat"}, 'g', false, true, "qqwry.dat", "./gazet.dat", "", ""},
+      {{"--gbwry", "-t", "-l"}, 'g', false, true, "qqwry.dat", "gbwry.dat", "", ""},
+      {{"-t"}, 't', false, true, "qqwry.dat", "ipdata.txt", "", ""},
+      {{"-l", "--text"}, 't', false, true, "qqwry.dat", "ipdata.txt", "", ""},
+      {{"-t", "-o", "list.txt", "-i", "other.dat"}, 't', false, true, "other.dat", "list.txt", "", ""},
+      {{"-d", "IANA", "-t"}, 't', false, true, "qqwry.dat", "ipdata.txt", "IANA", ""},
+      {{"--discard", " IANA "}, 'z', false, true, "qqwry.dat", "gazet.dat", " IANA ", ""},
+      {{"-f", "-d", "IANA", "-g", "-t", "-l"}, 'f', false, false, "qqwry.dat", "gazet.dat", "", ""},
+      {{"--rarudideza", "-o", "x"}, 'f', false, false, "qqwry.dat", "x", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const char* a : c.args) name += std::string(a) + " ";
+    Parsed p = parse(c.args);
+    EXPECT_EQ(workOf(p.settings), c.work) << name;
+    EXPECT_EQ(p.settings.useLzma, c.lzma) << name;
+    EXPECT_EQ(p.settings.printTiming, c.timing) << name;
+    EXPECT_EQ(p.settings.inputPath, c.input) << name;
+    EXPECT_EQ(p.settings.outputPath, c.output) << name;
+    EXPECT_EQ(p.settings.discardText, c.discard) << name;
+    EXPECT_EQ(p.printed, c.printed) << name;
+  }
+}
+
+TEST(ParseOptionsTest, HelpAndVersionEndTheRunAfterPrinting) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* startsWith;
+  } cases[] = {
+      {{"-h"}, "使用说明:\n  -i [ --input ] arg (=qqwry.dat)"},
+      {{"--help", "-v", "-g"}, "使用说明:\n"},
+      {{"-v"}, "gazet 0.2.2c"},
+      {{"--ver", "-g", "-t"}, "gazet 0.2.2c"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = parse(c.args);
+    EXPECT_EQ(workOf(p.settings), '-') << c.args[0];
+    EXPECT_FALSE(p.settings.printTiming) << c.args[0];
+    EXPECT_TRUE(p.settings.inputPath.empty()) << c.args[0];
+    EXPECT_EQ(p.printed.rfind(c.startsWith, 0), 0u) << p.printed;
+  }
+  std::string version = parse({"-v"}).printed;
+  EXPECT_NE(version.find("\n本程序使用了以下程序库:\nBoost (ver:1."), std::string::npos) << version;
+  EXPECT_NE(version.find(")\nLZMA (ver:5."), std::string::npos) << version;
+}
+
+TEST(ParseOptionsTest, RejectedCommandLinesThrowTheLibrarysError) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"--bogus"}, {"-x"}, {"-i"}, {"-i", "a", "-i", "b"}, {"--text=yes"},
+  };
+  for (const auto& args : cases) {
+    RunSettings settings;
+    std::vector<const char*> argv = args;
+    argv.insert(argv.begin(), "gazet");
+    EXPECT_THROW(parseOptions(int(argv.size()), argv.data(), &settings),
+                 boost::program_options::error)
+        << args[0];
+  }
+}
+
+TEST(TimingLineTest, PrintsSecondsOfTheTickDifference) {
+  setConsoleCharset(ConsoleCharset::kUtf8);
+  struct Case {
+    uint32_t start, now;
+    const char* seconds;
+  } cases[] = {
+      {100, 100, "0"},
+      {0, 1, "0.001"},
+      {0, 1500, "1.5"},
+      {7, 123463, "123.456"},
+      {0xFFFFFE0C, 0x000001F4, "1"},  // the counter wrapped
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(timingLine(c.start, c.now), std::string("转换消耗") + c.seconds + "秒") << c.seconds;
+  }
+}
+
+}  // namespace
+}  // namespace gazet
