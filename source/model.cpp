@@ -36,7 +36,7 @@ uint64_t hashText(std::string_view text) {
     left -= 8;
   }
   uint64_t w = 0;
-  std::memcpy(&w, p, left);
+  if (left != 0) std::memcpy(&w, p, left);  // the empty text may have no bytes at all
   h = (h ^ w) * 0x94D049BB133111EBull;
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ull;
