@@ -11,7 +11,8 @@ namespace {
 
 constexpr uint32_t kLc = 3, kLp = 0, kPb = 2;
 constexpr size_t kFilterByteRoom = 1;
-constexpr size_t kProgressStep = 1u << 20;
+// Small enough for a progress line to move every few percent on real data.
+constexpr size_t kProgressStep = 1u << 18;
 
 PackCode codeFor(lzma_ret ret) {
   return ret == LZMA_MEM_ERROR ? kPackNoMemory : kPackEncoderError;
