@@ -1,11 +1,11 @@
 #include "export/text_listing.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
 
 #include "common/console.h"
-#include "common/dotted_address.h"
 #include "common/file_output.h"
 
 namespace gazet {
@@ -14,19 +14,43 @@ namespace {
 constexpr char kLineEnd[] = "\r\n";
 constexpr size_t kLineEndSize = 2;
 
-size_t decimalDigits(uint64_t value) {
-  size_t digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
+// The decimal text of every octet value with a dot after it, so that an
+// address is four table stores instead of four rounds of division.
+struct OctetText {
+  char text[4];    // the digits, then "."
+  uint8_t digits;  // 1 to 3
+};
+
+constexpr std::array<OctetText, 256> makeOctetTexts() {
+  std::array<OctetText, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) {
+    OctetText& t = table[v];
+    if (v >= 100) t.text[t.digits++] = char('0' + v / 100);
+    if (v >= 10) t.text[t.digits++] = char('0' + v / 10 % 10);
+    t.text[t.digits++] = char('0' + v % 10);
+    t.text[t.digits] = '.';
   }
-  return digits;
+  return table;
 }
+constexpr std::array<OctetText, 256> kOctetTexts = makeOctetTexts();
 
 size_t dottedAddressSize(uint32_t address) {
-  size_t size = 3;  // the dots
-  for (int shift = 24; shift >= 0; shift -= 8) size += decimalDigits((address >> shift) & 0xFF);
-  return size;
+  return 3 + kOctetTexts[address >> 24].digits + kOctetTexts[(address >> 16) & 0xFF].digits +
+         kOctetTexts[(address >> 8) & 0xFF].digits + kOctetTexts[address & 0xFF].digits;
+}
+
+// Writes the dotted form of `address`. The last octet is stored whole too:
+// its spare bytes land on the rest of the line (at least a TAB, a TAB and
+// CR LF follow every address), which is written over them.
+char* putAddress(char* out, uint32_t address) {
+  for (int shift = 24; shift > 0; shift -= 8) {
+    const OctetText& t = kOctetTexts[(address >> shift) & 0xFF];
+    std::memcpy(out, t.text, 4);
+    out += t.digits + 1;
+  }
+  const OctetText& last = kOctetTexts[address & 0xFF];
+  std::memcpy(out, last.text, 4);
+  return out + last.digits;
 }
 
 std::string_view textOf(const Model& model, uint32_t id) { return model.texts.entries[id].text; }
@@ -34,7 +58,7 @@ std::string_view textOf(const Model& model, uint32_t id) { return model.texts.en
 // The listing's size in bytes, so that it is built in a buffer of its final
 // size.
 size_t listingSize(const Model& model) {
-  size_t size = decimalDigits(model.ranges.records.size()) + kLineEndSize;
+  size_t size = std::to_string(model.ranges.records.size()).size() + kLineEndSize;
   for (const RangeRecord& r : model.ranges.records) {
     if (!hasPlace(r)) continue;
     size += dottedAddressSize(r.start) + dottedAddressSize(r.end) + 3 +
@@ -59,9 +83,9 @@ WriteOutcome writeTextListing(const Model& model, const std::string& outputPath)
   out = put(out, kLineEnd);
   for (const RangeRecord& r : model.ranges.records) {
     if (!hasPlace(r)) continue;
-    out = appendDottedAddress(out, r.start);
+    out = putAddress(out, r.start);
     *out++ = '\t';
-    out = appendDottedAddress(out, r.end);
+    out = putAddress(out, r.end);
     *out++ = '\t';
     out = put(out, textOf(model, r.countryId));
     *out++ = '\t';
