@@ -95,19 +95,24 @@ TEST(ToolEndToEnd, HelpAndVersionPrintAndTouchNothing) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
+// The option library words the complaint; it names the option, on one line
+// between the banner and the hint.
 TEST(ToolEndToEnd, RejectedCommandLineNamesTheProblem) {
   TempDir dir;
   struct Case {
     std::vector<std::string> args;
-    std::string message;
+    std::string named;
   } cases[] = {
-      {{"--bogus"}, "unrecognised option '--bogus'\n"},
-      {{"-t", "-o"}, "the required argument for option '--output' is missing\n"},
+      {{"--bogus"}, "'--bogus'"},
+      {{"-t", "-o"}, "'--output'"},
+      {{"-i", "a.dat", "--input=b.dat"}, "'--input'"},
   };
   for (const Case& c : cases) {
     ProcessResult r = runGazet(c.args, dir.path());
-    EXPECT_EQ(r.exitCode, 1) << c.message;
-    EXPECT_EQ(r.out, kBanner + c.message + kHint);
+    EXPECT_EQ(r.exitCode, 1) << c.named;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(kBanner + "[^\n]*" + c.named + "[^\n]*\n" +
+                                                   kHint)))
+        << r.out;
   }
   EXPECT_TRUE(dir.entries().empty());
 }
