@@ -11,8 +11,8 @@ constexpr uint64_t kLastAddress = 0xFFFFFFFF;
 // they become offsets behind the kept image bytes at the end.
 constexpr uint32_t kEmptySlot = UINT32_MAX;
 constexpr uint32_t kUnknownSlot = UINT32_MAX - 1;
-// Zero bytes behind the texts: copyText reads up to seven past a terminator.
-constexpr size_t kTextSpareBytes = 8;
+// Zero bytes behind the texts: copyText reads up to fifteen past a terminator.
+constexpr size_t kTextSpareBytes = 16;
 
 // The stretch of addresses that one index entry answers, by the resolution
 // every reader follows: an entry answers from its own start (the first span
@@ -189,6 +189,11 @@ bool buildLookupTable(const GazetView& view, LookupTable* out) {
   if (!spans.begin() || !details.begin()) return false;
 
   LookupTable t;
+  // Each entry adds at most two boundaries; reserving that bound spares the
+  // copies of growing (the table is cut to its size below).
+  const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1;
+  t.starts.reserve(bound);
+  t.answers.reserve(bound);
   uint64_t address = 0;
   while (address <= kLastAddress) {
     if (!spans.seek(address) || !details.seek(address)) return false;

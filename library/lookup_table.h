@@ -22,8 +22,9 @@ constexpr size_t kTextBufferSize = 1024;
 // GBK bytes of "未知数据", the country text of the unknown location.
 constexpr char kUnknownCountryText[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
 
-// The top address bits that index the prefix table.
-constexpr unsigned kPrefixBits = 16;
+// The top address bits that index the prefix table (a table of 1 MB; with
+// it, the search of a random address of the real data takes a step or two).
+constexpr unsigned kPrefixBits = 18;
 
 struct LookupAnswer {
   uint32_t country = 0;  // offset of the country text in LookupTable::texts
@@ -65,18 +66,31 @@ inline uint32_t findInterval(const LookupTable& t, uint32_t address) {
   return uint32_t(base - starts);
 }
 
+// True when one of the eight bytes of `word` is zero.
+inline bool hasZeroByte(uint64_t word) {
+  return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+}
+
 // Copies the terminated text at `src` into `dst` (kTextBufferSize bytes):
-// at most 1023 bytes, then NUL. Reads and writes eight bytes at a time, so
-// it may read up to seven bytes past the terminator (the table's spare
-// bytes) and leaves unspecified bytes after it in `dst`.
+// at most 1023 bytes, then NUL. Moves eight bytes at a time, so it may read
+// up to fifteen bytes past the terminator (the table's spare bytes) and
+// leaves unspecified bytes after it in `dst`. Most texts are shorter than
+// 16 bytes: they take one unconditional 16-byte move and one test that is
+// nearly always true, as a loop that stopped at the terminator would take a
+// mispredicted branch per text.
 inline void copyText(const uint8_t* src, char* dst) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  size_t i = 0;
+  uint64_t w0, w1;
+  std::memcpy(&w0, src, 8);
+  std::memcpy(&w1, src + 8, 8);
+  std::memcpy(dst, &w0, 8);
+  std::memcpy(dst + 8, &w1, 8);
+  if (hasZeroByte(w0) | hasZeroByte(w1)) return;
+  size_t i = 16;
   for (; i + 8 < kTextBufferSize; i += 8) {
     uint64_t word;
     std::memcpy(&word, src + i, 8);
     std::memcpy(dst + i, &word, 8);
-    if ((word - kOnes) & ~word & kHighs) return;  // a zero byte is in this word
+    if (hasZeroByte(word)) return;
   }
   for (; i + 1 < kTextBufferSize; ++i) {
     dst[i] = char(src[i]);

@@ -178,8 +178,9 @@ TEST(LookupTable, CopyCutsTextsAt1023Bytes) {
   struct Case {
     size_t length;
     size_t copied;
-  } cases[] = {{0, 0}, {7, 7}, {8, 8}, {1015, 1015}, {1016, 1016}, {1022, 1022},
-               {1023, 1023}, {1024, 1023}, {3000, 1023}};
+  } cases[] = {{0, 0},       {7, 7},       {8, 8},       {15, 15},     {16, 16},
+               {17, 17},     {1015, 1015}, {1016, 1016}, {1022, 1022}, {1023, 1023},
+               {1024, 1023}, {3000, 1023}};
   for (const Case& c : cases) {
     GazetImageBuilder b;
     std::string text(c.length, 'x');
