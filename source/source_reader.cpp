@@ -89,10 +89,10 @@ bool Walker::run() {
     return false;
   }
   std::vector<RangeRecord>& records = model_->ranges.records;
-  // The header check bounds the count by the file's size. Records come one
-  // an entry at most (gaps aside); texts and locations are far fewer in real
-  // files, and a pool that outgrows its room still grows. Room that stays
-  // unused costs address space, not memory.
+  // The header check bounds the count by the file's size. An entry adds at
+  // most one record (and a gap before it); real files have far fewer texts
+  // and locations than entries, and a table that outgrows its room still
+  // grows. Room that stays unused costs address space, not memory.
   records.reserve(header.entryCount);
   model_->texts.entries.reserve(size_t(header.entryCount) + 1);
   model_->locations.entries.reserve(size_t(header.entryCount) + 1);
