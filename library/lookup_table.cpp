@@ -17,9 +17,9 @@ constexpr size_t kTextSpareBytes = 16;
 // The stretch of addresses that one index entry answers, by the resolution
 // every reader follows: an entry answers from its own start (the first span
 // entry from 0) up to its own end or the next entry's start, whichever comes
-// first. (The searches also stop above the end of an index's last entry; no
-// earlier entry reaches there without passing that entry's start.) Empty
-// when from > to.
+// first. (The searches also give up above the end of an index's last entry;
+// that bound adds nothing, since every earlier entry stops before the last
+// entry's start.) Empty when from > to.
 struct Piece {
   uint64_t from = 1, to = 0;
   ResolvedRange range;  // the entry's texts; kSpan forms stay for details
@@ -114,7 +114,7 @@ uint32_t textSlot(const GazetView& view, const TextRef& ref) {
       return view.header.recordAreaOffset + ref.areaOffset;
     case TextForm::kUnknown:
       return kUnknownSlot;
-    default:  // kEmpty; kSpan of a span entry inherits the empty area
+    default:  // kEmpty (answerFor has already replaced every kSpan)
       return kEmptySlot;
   }
 }
@@ -146,10 +146,12 @@ void placeTexts(const GazetView& view, LookupTable* t) {
   uint64_t keep = 0;
   for (const LookupAnswer& a : t->answers) {
     for (uint32_t slot : {a.country, a.area}) {
-      if (slot >= kUnknownSlot) continue;
+      // A stand-in, or a text that starts before the end found so far and so
+      // ends no later.
+      if (slot >= kUnknownSlot || slot < keep) continue;
       size_t length = 0;
-      // A text that starts later also ends no earlier.
-      if (slot + 1u > keep) keep = findTextEnd(view.image, slot, &length) ? slot + length + 1 : keep;
+      findTextEnd(view.image, slot, &length);  // checked when the record was decoded
+      keep = uint64_t(slot) + length + 1;
     }
   }
   const uint32_t emptyAt = uint32_t(keep), unknownAt = emptyAt + 1;
