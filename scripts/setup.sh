@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libboost-program-options-dev
           liblzma-dev zlib1g-dev libgcrypt20-dev googletest libgtest-dev libbenchmark-dev
-          python3 xz-utils)
+          python3 xz-utils locales)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
@@ -17,4 +17,11 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A GBK locale, for the tests of a GBK console.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" localedef -f GBK -i zh_CN zh_CN.GBK || echo "setup: no GBK locale; its tests will skip"
 fi

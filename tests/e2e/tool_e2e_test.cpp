@@ -29,7 +29,7 @@ const std::string kHelp =
     "  -o [ --output ] arg (=gazet.dat) 输出文件\n"
     "  -l [ --lzma ]                    使用LZMA压缩数据\n"
     "  -d [ --discard ] arg             要丢弃的地理地址\n"
-    "  -f [ --rarudideza ]              生成与此程序版本相配的rarudideza.dll\n"
+    "  -f [ --rarudideza ]              生成与此程序版本相配的librarudideza.so\n"
     "  -g [ --gbwry ]                   生成gbwry.dat文件\n"
     "  -t [ --text ]                    生成文本文件\n"
     "  -v [ --ver ]                     显示版本\n"
