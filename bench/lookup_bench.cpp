@@ -1,5 +1,6 @@
 // The lookup library on the real database: a lookup through the exported
-// GetAddressInt (random and ascending addresses, both texts copied), the
+// GetAddressInt (random, random with each lookup waiting for the one before,
+// and ascending addresses, both texts copied), the
 // same through the core and through the plain binary searches for
 // comparison, the load of the packed and the plain file next to its parts
 // (liblzma alone unpacking the stream; validating and building the table),
@@ -137,6 +138,25 @@ void BM_GetAddressIntRandom(benchmark::State& state) {
   if (RealData* d = realData(state)) lookUpThroughExport(state, d->random, d->exports);
 }
 BENCHMARK(BM_GetAddressIntRandom);
+
+// Each address waits for the answer before it: the latency of one lookup,
+// as a host that uses every answer before its next call sees it (the loop
+// above lets the processor overlap the memory reads of many lookups).
+void BM_GetAddressIntRandomDependent(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  static volatile uint32_t opaqueZero = 0;
+  const uint32_t zero = opaqueZero;
+  const size_t mask = d->random.size() - 1;
+  size_t i = 0;
+  uint32_t carried = 0;
+  for (auto _ : state) {
+    const LocationResult* r = d->exports.getAddressInt(d->random[i++ & mask] ^ carried);
+    carried = (uint8_t(r->country[0]) | uint8_t(r->area[0])) & zero;
+  }
+  benchmark::DoNotOptimize(carried);
+}
+BENCHMARK(BM_GetAddressIntRandomDependent);
 
 void BM_GetAddressIntAscending(benchmark::State& state) {
   if (RealData* d = realData(state)) lookUpThroughExport(state, d->ascending, d->exports);
