@@ -89,10 +89,10 @@ bool checkRecordAreaSize(uint64_t areaSize) {
   return false;
 }
 
-WriteOutcome writeGazetFile(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
-                            const GazetOutputSettings& settings, PackDisplay display) {
+bool assembleGazetImage(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
+                        bool useLzma, PackDisplay display, Bytes* image) {
   const uint64_t areaSize = encoded.area.size();
-  if (!checkRecordAreaSize(areaSize)) return {false, true};
+  if (!checkRecordAreaSize(areaSize)) return false;
   const uint32_t spanCount = uint32_t(encoded.spanEntries.size());
   const uint32_t detailCount = uint32_t(encoded.detailEntries.size());
 
@@ -105,19 +105,28 @@ WriteOutcome writeGazetFile(EncodedGazet& encoded, uint32_t recordCount, uint32_
   header.detailIndexLast = detailCount - 1;
 
   // The area already sits behind the header's room; the indexes follow it.
-  Bytes& image = encoded.area.bytes;
-  appendIndex(image, encoded.spanEntries);
-  appendIndex(image, encoded.detailEntries);
+  *image = std::move(encoded.area.bytes);
+  encoded.area = {};
+  appendIndex(*image, encoded.spanEntries);
+  appendIndex(*image, encoded.detailEntries);
   encoded.spanEntries = {};
   encoded.detailEntries = {};
 
-  if (settings.useLzma) packPayload(image, header, display);
+  if (useLzma) packPayload(*image, header, display);
 
   // The seal covers everything behind itself, the packed form when packed.
-  header.encodeTo(image.data());
-  header.checksum = crc32(ByteSpan(image).subspan(4));
-  header.encodeTo(image.data());
+  header.encodeTo(image->data());
+  header.checksum = crc32(ByteSpan(*image).subspan(4));
+  header.encodeTo(image->data());
+  return true;
+}
 
+WriteOutcome writeGazetFile(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
+                            const GazetOutputSettings& settings, PackDisplay display) {
+  Bytes image;
+  if (!assembleGazetImage(encoded, recordCount, buildTime, settings.useLzma, display, &image)) {
+    return {false, true};
+  }
   OutputResult result = writeWholeFile(settings.outputPath, ByteSpan(image));
   const uint64_t imageSize = image.size();
   image = {};

@@ -24,7 +24,16 @@ uint32_t currentBuildTime();
 // offsets. Such a file is never written.
 bool checkRecordAreaSize(uint64_t areaSize);
 
-// Consumes `encoded`. written is false when the area is too large or the
+// Makes the whole file image of `encoded` (consumed) in memory: the header,
+// the record area, the span and detail indexes, the payload packed when
+// `useLzma` is set and packing gains (printing the packing lines), and the
+// CRC-32 seal. False, after saying so, when the record area is too large
+// for its 24-bit offsets.
+bool assembleGazetImage(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
+                        bool useLzma, PackDisplay display, Bytes* image);
+
+// assembleGazetImage, then the file and the size report. Consumes
+// `encoded`. written is false when the area is too large or the
 // file could not be written; an existing file then keeps its content.
 WriteOutcome writeGazetFile(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
                             const GazetOutputSettings& settings, PackDisplay display);

@@ -133,6 +133,25 @@ TEST(GazetWriter, PackedFileDiffersFromPlainOnlyInPackedFieldsAndPayload) {
                                 reportLine(100000, 57 + block));
 }
 
+TEST(GazetWriter, ImageAssembledInMemoryIsTheFileWritten) {
+  TempDir dir;
+  for (bool useLzma : {false, true}) {
+    Written written = writeModel(sampleModel(), dir.file("gazet.dat"), useLzma);
+    Model model = sampleModel();
+    EncodedGazet encoded;
+    ASSERT_TRUE(encodeGazetRecords(model, &encoded));
+    Bytes image;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(assembleGazetImage(encoded, model.ranges.validCount, kSomeTime, useLzma,
+                                   PackDisplay::kLines, &image));
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(image, written.file) << useLzma;
+    // Only the packing lines: the size report belongs to the file.
+    EXPECT_EQ(printed.find("qqwry: "), std::string::npos) << printed;
+    EXPECT_EQ(printed.empty(), !useLzma) << printed;
+  }
+}
+
 TEST(GazetWriter, PackingProgressRedrawsItsLineOnATerminal) {
   TempDir dir;
   Written w = writeModel(sampleModel(), dir.file("gazet.dat"), true, PackDisplay::kInPlace);
