@@ -39,30 +39,71 @@ bool writeAll(int fd, ByteSpan content) {
   return true;
 }
 
-OutputResult failed(OutputStatus status, int error, int fd, const std::string& tempPath) {
-  if (fd >= 0) ::close(fd);
-  ::unlink(tempPath.c_str());
-  return {status, error};
-}
-
 }  // namespace
 
-OutputResult writeWholeFile(const std::string& path, ByteSpan content) {
-  std::string temp = directoryOf(path) + "." +
-                     path.substr(directoryOf(path).size()) + ".tmp-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
+FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {}
+
+FileReplacement::~FileReplacement() { abandon(); }
+
+void FileReplacement::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  tempPath_.clear();
+}
+
+OutputResult FileReplacement::begin() {
+  std::string dir = directoryOf(path_);
+  std::string pattern = dir + "." + path_.substr(dir.size()) + ".tmp-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return {OutputStatus::kCannotCreate, errno};
-  std::string tempPath(name.data());
-  if (::fchmod(fd, creationMode()) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0) {
-    return failed(OutputStatus::kCannotWrite, errno, fd, tempPath);
+  fd_ = ::mkstemp(name.data());
+  if (fd_ < 0) return result_ = {OutputStatus::kCannotCreate, errno};
+  tempPath_ = name.data();
+  if (::fchmod(fd_, creationMode()) != 0) {
+    result_ = {OutputStatus::kCannotWrite, errno};
+    abandon();
   }
-  if (::close(fd) != 0) return failed(OutputStatus::kCannotWrite, errno, -1, tempPath);
-  if (::rename(tempPath.c_str(), path.c_str()) != 0) {
-    return failed(OutputStatus::kCannotWrite, errno, -1, tempPath);
+  return result_;
+}
+
+OutputResult FileReplacement::append(ByteSpan bytes) {
+  if (!result_.ok()) return result_;
+  if (fd_ < 0) return result_ = {OutputStatus::kCannotWrite, EBADF};
+  if (!writeAll(fd_, bytes)) {
+    result_ = {OutputStatus::kCannotWrite, errno};
+    abandon();
   }
-  return {};
+  return result_;
+}
+
+OutputResult FileReplacement::commit() {
+  if (!result_.ok()) return result_;
+  if (fd_ < 0) return result_ = {OutputStatus::kCannotWrite, EBADF};
+  // The data reaches the disk before the name does, so that a crash leaves
+  // either the old file or the whole new one.
+  if (::fsync(fd_) != 0) {
+    result_ = {OutputStatus::kCannotWrite, errno};
+  } else {
+    int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) {
+      result_ = {OutputStatus::kCannotWrite, errno};
+    } else if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+      result_ = {OutputStatus::kCannotWrite, errno};
+    } else {
+      tempPath_.clear();
+    }
+  }
+  abandon();
+  return result_;
+}
+
+OutputResult writeWholeFile(const std::string& path, ByteSpan content) {
+  FileReplacement file(path);
+  if (OutputResult r = file.begin(); !r.ok()) return r;
+  if (OutputResult r = file.append(content); !r.ok()) return r;
+  return file.commit();
 }
 
 void printWriteFailure(const std::string& path, const OutputResult& result) {

@@ -23,6 +23,30 @@ struct OutputResult {
 
 OutputResult writeWholeFile(const std::string& path, ByteSpan content);
 
+// The same protocol for content produced piece by piece: begin() creates the
+// temporary file, append() adds to it, commit() flushes it to disk and
+// renames it over the target. Without a successful commit the temporary
+// file is removed and the target is left as it was. After a failed step
+// every later step reports that failure again.
+class FileReplacement {
+ public:
+  explicit FileReplacement(std::string path);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  OutputResult begin();
+  OutputResult append(ByteSpan bytes);
+  OutputResult commit();
+
+ private:
+  void abandon();
+  std::string path_;
+  std::string tempPath_;
+  int fd_ = -1;
+  OutputResult result_;
+};
+
 // The line for a write that failed part way: the path, then what went wrong.
 void printWriteFailure(const std::string& path, const OutputResult& result);
 

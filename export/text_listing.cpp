@@ -1,99 +1,82 @@
 #include "export/text_listing.h"
 
-#include <array>
 #include <charconv>
 #include <cstring>
-#include <memory>
+#include <vector>
 
 #include "common/console.h"
+#include "common/dotted_address.h"
 #include "common/file_output.h"
 
 namespace gazet {
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
-constexpr size_t kLineEndSize = 2;
+constexpr std::string_view kLineEnd = "\r\n";
+// The listing is produced in pieces of about this size and streamed to the
+// file, so that a 30 MB listing never sits in memory whole.
+constexpr size_t kChunkSize = 1 << 20;
+// A line's size apart from its texts: two addresses (with their scratch
+// room), three TABs and the line end.
+constexpr size_t kLineFrame = 2 * kDottedAddressRoom + 3 + kLineEnd.size();
 
-// The decimal text of every octet value with a dot after it, so that an
-// address is four table stores instead of four rounds of division.
-struct OctetText {
-  char text[4];    // the digits, then "."
-  uint8_t digits;  // 1 to 3
+class ChunkedOutput {
+ public:
+  explicit ChunkedOutput(FileReplacement& file) : file_(file), buf_(kChunkSize) {}
+
+  // Room for `size` bytes at the returned position; flushes first if needed.
+  char* room(size_t size) {
+    if (buf_.size() - used_ < size) {
+      flush();
+      if (buf_.size() < size) buf_.resize(size);
+    }
+    return buf_.data() + used_;
+  }
+  void advance(char* end) { used_ = size_t(end - buf_.data()); }
+  void flush() {
+    file_.append(ByteSpan(reinterpret_cast<const uint8_t*>(buf_.data()), used_));
+    used_ = 0;
+  }
+
+ private:
+  FileReplacement& file_;
+  std::vector<char> buf_;
+  size_t used_ = 0;
 };
-
-constexpr std::array<OctetText, 256> makeOctetTexts() {
-  std::array<OctetText, 256> table{};
-  for (unsigned v = 0; v < 256; ++v) {
-    OctetText& t = table[v];
-    if (v >= 100) t.text[t.digits++] = char('0' + v / 100);
-    if (v >= 10) t.text[t.digits++] = char('0' + v / 10 % 10);
-    t.text[t.digits++] = char('0' + v % 10);
-    t.text[t.digits] = '.';
-  }
-  return table;
-}
-constexpr std::array<OctetText, 256> kOctetTexts = makeOctetTexts();
-
-size_t dottedAddressSize(uint32_t address) {
-  return 3 + kOctetTexts[address >> 24].digits + kOctetTexts[(address >> 16) & 0xFF].digits +
-         kOctetTexts[(address >> 8) & 0xFF].digits + kOctetTexts[address & 0xFF].digits;
-}
-
-// Writes the dotted form of `address`. The last octet is stored whole too:
-// its spare bytes land on the rest of the line (at least a TAB, a TAB and
-// CR LF follow every address), which is written over them.
-char* putAddress(char* out, uint32_t address) {
-  for (int shift = 24; shift > 0; shift -= 8) {
-    const OctetText& t = kOctetTexts[(address >> shift) & 0xFF];
-    std::memcpy(out, t.text, 4);
-    out += t.digits + 1;
-  }
-  const OctetText& last = kOctetTexts[address & 0xFF];
-  std::memcpy(out, last.text, 4);
-  return out + last.digits;
-}
-
-std::string_view textOf(const Model& model, uint32_t id) { return model.texts.entries[id].text; }
-
-// The listing's size in bytes, so that it is built in a buffer of its final
-// size.
-size_t listingSize(const Model& model) {
-  size_t size = std::to_string(model.ranges.records.size()).size() + kLineEndSize;
-  for (const RangeRecord& r : model.ranges.records) {
-    if (!hasPlace(r)) continue;
-    size += dottedAddressSize(r.start) + dottedAddressSize(r.end) + 3 +
-            textOf(model, r.countryId).size() + textOf(model, r.areaId).size() + kLineEndSize;
-  }
-  return size;
-}
 
 char* put(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
 
+OutputResult streamListing(const Model& model, FileReplacement& file) {
+  ChunkedOutput out(file);
+  char* p = out.room(32);
+  p = std::to_chars(p, p + 32, model.ranges.records.size()).ptr;
+  out.advance(put(p, kLineEnd));
+  for (const RangeRecord& r : model.ranges.records) {
+    if (!hasPlace(r)) continue;
+    std::string_view country = model.texts.entries[r.countryId].text;
+    std::string_view area = model.texts.entries[r.areaId].text;
+    p = out.room(kLineFrame + country.size() + area.size());
+    p = appendDottedAddress(p, r.start);
+    *p++ = '\t';
+    p = appendDottedAddress(p, r.end);
+    *p++ = '\t';
+    p = put(p, country);
+    *p++ = '\t';
+    p = put(p, area);
+    out.advance(put(p, kLineEnd));
+  }
+  out.flush();
+  return file.commit();
+}
+
 }  // namespace
 
 WriteOutcome writeTextListing(const Model& model, const std::string& outputPath) {
-  const size_t size = listingSize(model);
-  // Every byte is written below; the buffer need not be cleared first.
-  auto listing = std::make_unique_for_overwrite<char[]>(size);
-  char* out = listing.get();
-  out = std::to_chars(out, listing.get() + size, model.ranges.records.size()).ptr;
-  out = put(out, kLineEnd);
-  for (const RangeRecord& r : model.ranges.records) {
-    if (!hasPlace(r)) continue;
-    out = putAddress(out, r.start);
-    *out++ = '\t';
-    out = putAddress(out, r.end);
-    *out++ = '\t';
-    out = put(out, textOf(model, r.countryId));
-    *out++ = '\t';
-    out = put(out, textOf(model, r.areaId));
-    out = put(out, kLineEnd);
-  }
-  ByteSpan bytes(reinterpret_cast<const uint8_t*>(listing.get()), size);
-  OutputResult result = writeWholeFile(outputPath, bytes);
+  FileReplacement file(outputPath);
+  OutputResult result = file.begin();
+  if (result.ok()) result = streamListing(model, file);
   switch (result.status) {
     case OutputStatus::kOk:
       return {true, true};
