@@ -17,31 +17,13 @@
 #include "gazetfmt/lzma_codec.h"
 #include "source/source_image.h"
 #include "source/source_reader.h"
+#include "tests/support/quiet_stdout.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace gazet {
 namespace {
 
-// The writer's lines would interleave with the benchmark's table.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    ::dup2(saved_, STDOUT_FILENO);
-    ::close(saved_);
-  }
-
- private:
-  int saved_ = -1;
-};
 
 struct RealData {
   bool loaded = false;

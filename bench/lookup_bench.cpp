@@ -28,35 +28,13 @@
 #include "library/include/rarudideza.h"
 #include "library/loaded_data.h"
 #include "source/source_reader.h"
+#include "tests/support/quiet_stdout.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace gazet {
 namespace {
 
-// The reader and the writer print their lines; keep them out of the report.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = ::dup(1);
-    int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      ::dup2(null, 1);
-      ::close(null);
-    }
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      ::dup2(saved_, 1);
-      ::close(saved_);
-    }
-  }
-
- private:
-  int saved_ = -1;
-};
 
 Bytes readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,34 +8,12 @@
 #include <cstdio>
 
 #include "source/source_reader.h"
+#include "tests/support/quiet_stdout.h"
 #include "tests/support/run_process.h"
 
 namespace gazet {
 namespace {
 
-// The walk prints its count line each time; keep it out of the report.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = ::dup(1);
-    int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      ::dup2(null, 1);
-      ::close(null);
-    }
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      ::dup2(saved_, 1);
-      ::close(saved_);
-    }
-  }
-
- private:
-  int saved_ = -1;
-};
 
 void BM_LoadAndWalk(benchmark::State& state) {
   const std::string path = realDatabasePath();
