@@ -7,6 +7,11 @@
 //       N consecutive ranges covering every address, no two neighbours with
 //       the same location (so nothing merges), at most T distinct texts of
 //       4 to 20 GBK-like bytes; the same arguments give the same file
+//   make_qqwry_tool growth N OUT.dat [SEED]
+//       N ranges for the growth measurements of gazet.dat: compact records
+//       (QQwry reaches them through 24-bit offsets, so N can reach about 2.2
+//       million) whose locations repeat in stretches, as in real data, so
+//       that spans form; no two neighbours share a location
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +34,8 @@ constexpr uint64_t kAddressableBytes = uint64_t(1) << 24;
 int usage() {
   std::fprintf(stderr,
                "usage: make_qqwry_tool first K REAL.dat OUT.dat\n"
-               "       make_qqwry_tool synthetic N T OUT.dat [SEED]\n");
+               "       make_qqwry_tool synthetic N T OUT.dat [SEED]\n"
+               "       make_qqwry_tool growth N OUT.dat [SEED]\n");
   return 2;
 }
 
@@ -95,15 +101,17 @@ struct Random {
   uint64_t below(uint64_t n) { return next() % n; }
 };
 
+void appendGbkPair(Random& random, std::string& text) {
+  text.push_back(char(0xB0 + random.below(0xF7 - 0xB0 + 1)));
+  text.push_back(char(0xA1 + random.below(0xFE - 0xA1 + 1)));
+}
+
 // GB2312-area double-byte characters, with one ASCII letter or digit at the
 // end of an odd length (as in "...网吧2").
 std::string randomText(Random& random) {
   size_t length = 4 + random.below(17);
   std::string text;
-  while (text.size() + 2 <= length) {
-    text.push_back(char(0xB0 + random.below(0xF7 - 0xB0 + 1)));
-    text.push_back(char(0xA1 + random.below(0xFE - 0xA1 + 1)));
-  }
+  while (text.size() + 2 <= length) appendGbkPair(random, text);
   if (text.size() < length) {
     static const char kAscii[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     text.push_back(kAscii[random.below(sizeof kAscii - 1)]);
@@ -143,6 +151,55 @@ int makeSynthetic(uint64_t rangeCount, uint64_t textCount, const std::string& ou
   return writeDatabase(builder, outPath);
 }
 
+// Locations are stored once and reached through mode-1 redirects (4 bytes),
+// or are a one-byte country with an empty area, or two empty texts, so that
+// a record takes 6 to 8 bytes.
+int makeGrowth(uint64_t n, const std::string& outPath, uint64_t seed) {
+  if (n < 2 || n > (uint64_t(1) << 32)) {
+    std::fprintf(stderr, "N must be between 2 and 2^32\n");
+    return 2;
+  }
+  Random random{seed};
+  auto gbkText = [&](size_t pairs) {
+    std::string text;
+    for (size_t i = 0; i < pairs; ++i) appendGbkPair(random, text);
+    return text;
+  };
+  QqwryBuilder b;
+  std::vector<uint32_t> countries;
+  for (int i = 0; i < 200; ++i) countries.push_back(b.putText(gbkText(2 + random.below(3))));
+  const uint64_t longCount = std::max<uint64_t>(16, n / 100);
+  std::vector<std::string> longPlaces;
+  for (uint64_t i = 0; i < longCount; ++i) {
+    uint32_t country = countries[std::min(random.below(200), random.below(200))];
+    uint32_t at = b.putBytes(QqwryBuilder::redirect(2, country));
+    b.putText(gbkText(2 + random.below(5)));
+    longPlaces.push_back(QqwryBuilder::redirect(1, at));
+  }
+  auto shortPlace = [&](uint64_t k) {
+    return QqwryBuilder::text(std::string(1, char(0x21 + k % 0x5E))) + QqwryBuilder::text("");
+  };
+  const std::string emptyPlace = QqwryBuilder::text("") + QqwryBuilder::text("");
+
+  std::string previous, dominant = longPlaces[0];
+  for (uint64_t i = 0; i < n; ++i) {
+    std::string place;
+    do {
+      uint64_t roll = random.below(100);
+      if (roll < 4) dominant = longPlaces[random.below(longCount)];
+      if (roll < 30) place = dominant;
+      else if (roll < 45) place = longPlaces[random.below(longCount)];
+      else if (roll < 80) place = shortPlace(random.below(40));
+      else place = emptyPlace;
+    } while (place == previous);
+    previous = place;
+    uint64_t start = (i << 32) / n;
+    uint64_t end = ((i + 1) << 32) / n - 1;
+    b.entry(uint32_t(start), b.putRecord(uint32_t(end), place));
+  }
+  return writeDatabase(b, outPath);
+}
+
 }  // namespace
 }  // namespace gazet
 
@@ -157,6 +214,10 @@ int main(int argc, char** argv) {
       parseCount(argv[2], &a) && parseCount(argv[3], &b) &&
       (args.size() == 4 || parseCount(argv[5], &seed))) {
     return makeSynthetic(a, b, argv[4], seed);
+  }
+  if ((args.size() == 3 || args.size() == 4) && args[0] == "growth" && parseCount(argv[2], &a) &&
+      (args.size() == 3 || parseCount(argv[4], &seed))) {
+    return makeGrowth(a, argv[3], seed);
   }
   return usage();
 }
