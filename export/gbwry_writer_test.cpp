@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/md5.h"
+#include "export/model_builder_test_util.h"
 #include "tests/support/temp_dir.h"
 
 namespace gazet {
@@ -16,23 +17,6 @@ namespace {
 const std::string kThanks = "    [感谢gbwry.dat格式说明的作者]\n";
 const std::string kTooMany = "错误:IP数据已经超过gbwry.dat格式所能容纳的最大容量,不能转换.\n";
 const std::string kTooBig = "警告: gbwry大小超过了10M, 某些程序可能不会所装载它.\n";
-
-// Appends ranges the way the walk does: texts first, then the pair.
-struct ModelBuilder {
-  Model model;
-  ModelBuilder& range(uint32_t start, uint32_t end, std::string_view country, std::string_view area) {
-    RangeRecord r;
-    r.index = uint32_t(model.ranges.records.size());
-    r.start = start;
-    r.end = end;
-    r.countryId = internText(model.texts, country);
-    r.areaId = internText(model.texts, area);
-    r.locationId = internLocation(model.locations, r.countryId, r.areaId);
-    r.isEmpty = country.empty() && area.empty();
-    model.ranges.records.push_back(r);
-    return *this;
-  }
-};
 
 struct WriterRun {
   WriteOutcome outcome;
@@ -59,10 +43,10 @@ TEST(GbwryWriter, WritesTheExactFile) {
       .range(0x01020304, 0x010203FF, "CN", "BJ")
       .range(0x01020400, 0x0102FFFF, "XX", "")             // empty area: the pool's ""
       .range(0x01030000, 0xFFFFFFFF, "", "");              // no place: left out
-  internText(b.model.texts, "ZZ");                         // in the pool, used by no range
+  internText(b.model().texts, "ZZ");                         // in the pool, used by no range
   TempDir dir;
   std::string path = dir.file("gbwry.dat");
-  WriterRun run = runWriter(b.model, path, 800);
+  WriterRun run = runWriter(b.model(), path, 800);
 
   std::vector<uint8_t> expected(16, 0);
   std::vector<uint8_t> body = {
@@ -89,10 +73,10 @@ TEST(GbwryWriter, WritesTheExactFile) {
 TEST(GbwryWriter, EveryRecordEmptyGivesNoRecords) {
   ModelBuilder b;
   b.range(0, 0xFFFFFFFF, "", "");
-  internText(b.model.texts, "abc");
+  internText(b.model().texts, "abc");
   TempDir dir;
   std::string path = dir.file("gbwry.dat");
-  WriterRun run = runWriter(b.model, path, 100);
+  WriterRun run = runWriter(b.model(), path, 100);
   std::vector<uint8_t> file = readFileBytes(path);
   ASSERT_EQ(file.size(), 26u + 4 * 2 + 1 + 4);
   EXPECT_EQ(getU32(&file[20]), 0u);
@@ -107,9 +91,9 @@ TEST(GbwryWriter, EveryRecordEmptyGivesNoRecords) {
 // 16-bit index is seen.
 Model modelWithTexts(size_t count) {
   ModelBuilder b;
-  for (size_t i = 0; i + 1 < count; ++i) internText(b.model.texts, "t" + std::to_string(i));
+  for (size_t i = 0; i + 1 < count; ++i) internText(b.model().texts, "t" + std::to_string(i));
   b.range(0x0A000000, 0x0AFFFFFF, "t" + std::to_string(count - 1), "t0");
-  return std::move(b.model);
+  return b.take();
 }
 
 TEST(GbwryWriter, HoldsAtMost65535Texts) {
@@ -171,7 +155,7 @@ TEST(GbwryWriter, ReplacesAnExistingFileWhole) {
   TempDir dir;
   std::string path = dir.file("out.dat");
   writeFile(path, std::string(1000, 'o'));
-  WriterRun run = runWriter(b.model, path, 100);
+  WriterRun run = runWriter(b.model(), path, 100);
   EXPECT_TRUE(run.outcome.written);
   EXPECT_EQ(readFileBytes(path).size(), 26u + 12 + 4 * 2 + 4);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.dat"});
@@ -183,7 +167,7 @@ TEST(GbwryWriter, OutputThatCannotBeProducedIsReported) {
   TempDir dir;
   // A missing directory: the file cannot be created.
   std::string missing = dir.file("no/such/gbwry.dat");
-  WriterRun run = runWriter(b.model, missing, 100);
+  WriterRun run = runWriter(b.model(), missing, 100);
   EXPECT_FALSE(run.outcome.written);
   EXPECT_TRUE(run.outcome.printTiming);
   EXPECT_EQ(run.out, kThanks + "无法生成" + missing + "\n");
@@ -193,7 +177,7 @@ TEST(GbwryWriter, OutputThatCannotBeProducedIsReported) {
   std::string taken = dir.file("taken");
   ASSERT_EQ(::mkdir(taken.c_str(), 0755), 0);
   writeFile(taken + "/keep", "kept");
-  run = runWriter(b.model, taken, 100);
+  run = runWriter(b.model(), taken, 100);
   EXPECT_FALSE(run.outcome.written);
   EXPECT_TRUE(run.outcome.printTiming);
   EXPECT_EQ(run.out.rfind(kThanks, 0), 0u);
