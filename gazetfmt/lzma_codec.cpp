@@ -85,6 +85,8 @@ PackCode packLzma(ByteSpan payload, Bytes* block, const PackProgress& progress) 
   return kPackOk;
 }
 
+const char* lzmaCodecVersion() { return lzma_version_string(); }
+
 UnpackStatus unpackLzma(const uint8_t properties[kLzmaPropertiesSize], ByteSpan stream,
                         uint8_t* out, size_t outLength) {
   uint8_t b = properties[0];

@@ -40,6 +40,9 @@ enum class UnpackStatus {
 // Decodes `stream` into exactly `outLength` bytes at `out`; a stream with or
 // without an end marker after those bytes is accepted. Decoding stops at
 // outLength.
+// The version of the LZMA implementation linked in, for the version text.
+const char* lzmaCodecVersion();
+
 UnpackStatus unpackLzma(const uint8_t properties[kLzmaPropertiesSize], ByteSpan stream,
                         uint8_t* out, size_t outLength);
 

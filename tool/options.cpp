@@ -1,13 +1,12 @@
 #include "tool/options.h"
 
-#include <lzma.h>
-
 #include <boost/program_options.hpp>
 #include <boost/version.hpp>
 #include <sstream>
 #include <string>
 
 #include "common/console.h"
+#include "gazetfmt/lzma_codec.h"
 
 namespace po = boost::program_options;
 
@@ -50,7 +49,7 @@ void printVersion() {
   printLine("gazet 0.2.2c  Copyright (C) gazet 的开发者");
   printLine("本程序使用了以下程序库:");
   printLine("Boost (ver:" + boostVersion() + ")");
-  printLine(std::string("LZMA (ver:") + lzma_version_string() + ")");
+  printLine(std::string("LZMA (ver:") + lzmaCodecVersion() + ")");
 }
 
 }  // namespace
