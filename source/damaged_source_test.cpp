@@ -252,5 +252,43 @@ TEST(DamagedSource, HeadersPromisingMoreThanTheFileHolds) {
   }
 }
 
+// The pool counts its bytes in 32 bits. Redirects into the middle of a long
+// text make a distinct text of every suffix, so a file of a megabyte can
+// bring gigabytes of texts; the walk refuses the text that would overflow
+// the count, and takes texts the pool already holds. (The pool starts near
+// its limit here, as such a file would leave it, instead of being filled.)
+TEST(DamagedSource, TextsBeyondThePoolsByteCountAreDamaged) {
+  B b;
+  const uint32_t text = b.putText(std::string(40, 'x'));
+  for (uint32_t i = 0; i < 20; ++i) {
+    b.entry(i * 10, b.putRecord(i * 10 + 9, B::redirect(2, text + i) + B::text("")));
+  }
+  const std::vector<uint8_t> bytes = b.build();
+  struct Case {
+    uint32_t room;  // bytes the count can still take
+    bool ok;
+  } cases[] = {{100000, true}, {500, false}, {0, false}};
+  for (const Case& c : cases) {
+    Model model;
+    internText(model.texts, "");
+    model.texts.totalBytes = UINT32_MAX - c.room;
+    SourceImage image;
+    image.size = uint32_t(bytes.size());
+    image.data = std::make_unique<uint8_t[]>(bytes.size());
+    std::memcpy(image.data.get(), bytes.data(), bytes.size());
+    setConsoleCharset(ConsoleCharset::kUtf8);
+    testing::internal::CaptureStdout();
+    bool ok = readSource(image, "in.dat", "", &model);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ok, c.ok) << c.room;
+    if (!c.ok) {
+      EXPECT_EQ(printed, kDamaged) << c.room;
+    } else {
+      EXPECT_EQ(model.texts.entries.size(), 21u);
+      EXPECT_EQ(model.texts.totalBytes, UINT32_MAX - c.room + (41 + 22) * 10);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gazet

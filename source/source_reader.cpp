@@ -36,7 +36,7 @@ class Walker {
   };
 
   bool locate(const QqwryEntryHead& head, Location* location);
-  uint32_t textId(std::string_view text, uint32_t offset, bool redirected);
+  bool textId(std::string_view text, uint32_t offset, bool redirected, uint32_t* id);
 
   ByteSpan bytes_;
   const std::string& inputPath_;
@@ -46,20 +46,32 @@ class Walker {
   OffsetMemo<uint32_t> sharedTexts_;
 };
 
-uint32_t Walker::textId(std::string_view text, uint32_t offset, bool redirected) {
+// False when the text is new and the pool's 32-bit byte count cannot take
+// it. Each text of a real file is stored once, so its texts add up to less
+// than the file; only redirects into the middle of other texts can add up to
+// more, and a file of a megabyte could then ask for gigabytes.
+bool Walker::textId(std::string_view text, uint32_t offset, bool redirected, uint32_t* id) {
   if (redirected) {
-    if (const uint32_t* id = sharedTexts_.find(offset)) return *id;
+    if (const uint32_t* known = sharedTexts_.find(offset)) {
+      *id = *known;
+      return true;
+    }
   }
   text = trimSpaces(text);
   if (!discardText_.empty() && text == discardText_) text = std::string_view();
-  uint32_t id = internText(model_->texts, text);
-  if (redirected) sharedTexts_.insert(offset, id);
-  return id;
+  TextPool& pool = model_->texts;
+  if (uint64_t(pool.totalBytes) + text.size() + 1 > UINT32_MAX &&
+      findText(pool, text) == IdIndex::kNone) {
+    return false;
+  }
+  *id = internText(pool, text);
+  if (redirected) sharedTexts_.insert(offset, *id);
+  return true;
 }
 
 // The ids of the entry's texts and location, interned country first, then
 // area, then the pair. False (with the message printed) when a text leaves
-// the image.
+// the image or the pool cannot count it.
 bool Walker::locate(const QqwryEntryHead& head, Location* location) {
   if (head.sharedLocation) {
     if (const Location* known = sharedLocations_.find(head.locationOffset)) {
@@ -68,12 +80,12 @@ bool Walker::locate(const QqwryEntryHead& head, Location* location) {
     }
   }
   QqwryTexts texts;
-  if (!decodeQqwryTexts(bytes_, head.locationOffset, &texts)) {
+  if (!decodeQqwryTexts(bytes_, head.locationOffset, &texts) ||
+      !textId(texts.country, texts.countryOffset, texts.countryRedirected, &location->countryId) ||
+      !textId(texts.area, texts.areaOffset, texts.areaRedirected, &location->areaId)) {
     printDamagedInput(inputPath_);
     return false;
   }
-  location->countryId = textId(texts.country, texts.countryOffset, texts.countryRedirected);
-  location->areaId = textId(texts.area, texts.areaOffset, texts.areaRedirected);
   location->locationId =
       internLocation(model_->locations, location->countryId, location->areaId);
   const std::vector<TextEntry>& pool = model_->texts.entries;

@@ -1,4 +1,5 @@
 #include <boost/program_options/errors.hpp>
+#include <new>
 
 #include "common/console.h"
 #include "tool/driver.h"
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
     // the user's bytes.
     gazet::ConsoleLine().raw(rejected.what()).end();
     gazet::printHint();
+    return gazet::kExitFailed;
+  } catch (const std::bad_alloc&) {
+    // An input too large for the memory there is: a line, not an abort.
+    gazet::printLine("无法分配内存");
     return gazet::kExitFailed;
   }
 }
