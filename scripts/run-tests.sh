@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in a release build, once with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then a brief fuzzing.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,4 +13,8 @@ for kind in release asan; do
   echo "== tests: $kind build"
   (cd "$top/build/$kind" && ctest --output-on-failure -j "$jobs") || status=1
 done
+# A brief fuzzing of every harness: a fault found fails the run. Each
+# harness stops after its time (and a unit after 10 s or 2 GB).
+echo "== fuzz: 30 s per harness"
+"$top/scripts/fuzz.sh" 30 || status=1
 exit $status
