@@ -19,9 +19,16 @@ WriteOutcome writeLibraryFile(ByteSpan libraryImage, const std::string& executab
   }
   // The executable's folder, up to and including its last '/'.
   std::string path = executablePath.substr(0, executablePath.rfind('/') + 1) + kLibraryFileName;
-  // A failed write leaves an existing library as it was.
-  if (!writeWholeFile(path, libraryImage).ok()) {
+  // A failed write leaves an existing library as it was. One that fails
+  // part way (a full disk, a size limit) says so, with the path: closing
+  // other programs would not help it.
+  OutputResult result = writeWholeFile(path, libraryImage);
+  if (result.status == OutputStatus::kCannotCreate) {
     printLine("生成librarudideza.so时出现错误,请关闭正在调用librarudideza.so的程序.");
+    return outcome;
+  }
+  if (!result.ok()) {
+    printWriteFailure(path, result);
     return outcome;
   }
   ConsoleLine().text("成功生成了librarudideza.so  共").number(libraryImage.size() / 1024).text("KB").end();
