@@ -53,6 +53,13 @@ void FileReplacement::abandon() {
 }
 
 OutputResult FileReplacement::begin() {
+  struct stat target;
+  if (::stat(path_.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) return result_ = {OutputStatus::kCannotCreate, errno};
+    direct_ = true;
+    return result_;
+  }
   std::string dir = directoryOf(path_);
   std::string pattern = dir + "." + path_.substr(dir.size()) + ".tmp-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -80,6 +87,13 @@ OutputResult FileReplacement::append(ByteSpan bytes) {
 OutputResult FileReplacement::commit() {
   if (!result_.ok()) return result_;
   if (fd_ < 0) return result_ = {OutputStatus::kCannotWrite, EBADF};
+  if (direct_) {
+    // Nothing to flush to a disk or to rename.
+    int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) result_ = {OutputStatus::kCannotWrite, errno};
+    return result_;
+  }
   // The data reaches the disk before the name does, so that a crash leaves
   // either the old file or the whole new one.
   if (::fsync(fd_) != 0) {

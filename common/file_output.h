@@ -1,6 +1,8 @@
 // Whole-file output: the content goes to a temporary file in the target's
 // directory, is flushed to disk and renamed over the target. A failure at any
 // step removes the temporary file, so an existing target keeps its content.
+// A target that is a device or a pipe (/dev/null, /dev/stdout, a FIFO) is
+// written through instead: a rename would put a plain file in its place.
 #pragma once
 
 #include <string>
@@ -44,6 +46,7 @@ class FileReplacement {
   std::string path_;
   std::string tempPath_;
   int fd_ = -1;
+  bool direct_ = false;  // writing into the target itself, which is no regular file
   OutputResult result_;
 };
 

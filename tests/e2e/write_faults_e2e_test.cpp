@@ -3,6 +3,7 @@
 // while it writes. An existing output file keeps its content (or, after a
 // kill, is the whole new file); a run that lives on names the path in its
 // message, exits 1 and leaves no temporary file behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -174,6 +175,33 @@ TEST(WriteFaults, AFileSizeLimitStopsTheWritePartWay) {
       << r.out;
   EXPECT_EQ(readFile(toolDir.file("librarudideza.so")), kOldContent);
   EXPECT_EQ(namesIn(toolDir.path()), (std::vector<std::string>{"gazet", "librarudideza.so"}));
+}
+
+// A pipe (as a device like /dev/null) cannot be replaced by renaming a
+// file over it without putting a plain file in its place: it is written
+// through. The reading end is opened first, without waiting, and the
+// listing fits in the pipe's buffer.
+TEST(WriteFaults, APipeAsTheOutputIsWrittenThrough) {
+  TempDir dir;
+  writeFile(dir.file("qqwry.dat"), smallDatabase());
+  const std::string pipe = dir.file("listing.pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ProcessResult r = runProcess({gazetToolPath(), "-t", "-o", pipe}, {dir.path(), kUtf8Console, ""});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  std::string received;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) received.append(buf, size_t(n));
+  ::close(reader);
+  ProcessResult file = runProcess({gazetToolPath(), "-t", "-o", dir.file("ipdata.txt")},
+                                  {dir.path(), kUtf8Console, ""});
+  ASSERT_EQ(file.exitCode, 0);
+  EXPECT_EQ(received, readFile(dir.file("ipdata.txt")));
+  struct stat st {};
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"ipdata.txt", "listing.pipe", "qqwry.dat"}));
 }
 
 bool hasTemporaryOf(const std::string& dir, const std::string& output) {
