@@ -159,6 +159,21 @@ TEST(Limits, HeadersPromisingMoreThanTheFileHolds) {
   EXPECT_EQ(runMeasured({gazetToolPath(), "-i", "in.dat"}, dir).out, kBanner + "in.dat文件有损坏\n");
 }
 
+// A 32-bit size cannot count the file: it is refused before a byte is read
+// (the file here is sparse: its 4 GiB take no room on the disk).
+TEST(Limits, AnInputOf4GiBIsDamagedUnread) {
+  TempDir dir;
+  const std::string path = dir.file("in.dat");
+  writeFile(path, B().add(0, 9, "CN", "").add(10, 0xFFFFFFFF, "US", "").build());
+  ASSERT_EQ(::truncate(path.c_str(), off_t(1) << 32), 0);
+  const uint64_t baseline = baselinePeak(dir);
+  MeasuredRun r = runMeasured({gazetToolPath(), "-i", "in.dat", "-t"}, dir);
+  EXPECT_EQ(r.exitCode, 255);
+  EXPECT_EQ(r.out, kBanner + "in.dat文件有损坏\n");
+  EXPECT_LE(r.peakBytes, baseline + (16u << 20));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.dat"});
+}
+
 // Two new texts of 8 MiB: the first record alone makes the record area
 // larger than 24-bit offsets reach. Refused before packing, with the old
 // file kept and no temporary file.
