@@ -24,7 +24,8 @@ uint32_t currentBuildTime();
 // offsets. Such a file is never written.
 bool checkRecordAreaSize(uint64_t areaSize);
 
-// Makes the whole file image of `encoded` (consumed) in memory: the header,
+// Makes the whole file image of `encoded` (consumed, as encodeGazetRecords
+// left it: the area keeps the header's room in front) in memory: the header,
 // the record area, the span and detail indexes, the payload packed when
 // `useLzma` is set and packing gains (printing the packing lines), and the
 // CRC-32 seal. False, after saying so, when the record area is too large
