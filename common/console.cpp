@@ -16,7 +16,9 @@ ConsoleCharset gCharset = ConsoleCharset::kUtf8;
 bool convert(const char* to, const char* from, std::string_view in, std::string* out) {
   iconv_t cd = iconv_open(to, from);
   if (cd == iconv_t(-1)) return false;
-  out->assign(in.size() * 2 + 4, '\0');
+  // Four bytes for each byte in: the most any conversion here needs (ASCII
+  // read as UTF-8 into UTF-32); iconv stops short on a smaller buffer.
+  out->assign(in.size() * 4 + 4, '\0');
   char* inPtr = const_cast<char*>(in.data());
   size_t inLeft = in.size();
   char* outPtr = out->data();

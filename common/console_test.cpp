@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 namespace gazet {
 namespace {
 
@@ -38,6 +41,24 @@ TEST(Console, Utf8GbkRoundTrip) {
   ASSERT_TRUE(gbkToUtf8(gbk, &back));
   EXPECT_EQ(back, "北京市");
   EXPECT_FALSE(utf8ToGbk("\xFF\xFE", &gbk));
+}
+
+TEST(Console, DiscardArgumentInAUtf8LocaleBecomesGbk) {
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  setConsoleCharset(ConsoleCharset::kUtf8);
+  struct Case {
+    const char* argument;
+    const char* discard;
+  } cases[] = {
+      {"北京", "\xB1\xB1\xBE\xA9"},
+      // Mostly ASCII: the validity check once ran out of room for these.
+      {"Microsoft公司", "Microsoft\xB9\xAB\xCB\xBE"},
+      {"CZ88.NET", "CZ88.NET"},
+      {"\xB1\xB1\xBE\xA9", "\xB1\xB1\xBE\xA9"},  // not UTF-8: taken as given
+  };
+  for (const Case& c : cases) EXPECT_EQ(discardTextFromArgument(c.argument), c.discard) << c.argument;
+  std::setlocale(LC_ALL, saved.c_str());
 }
 
 }  // namespace

@@ -210,6 +210,16 @@ void roundtripSeeds(Corpus& c) {
   c.add(spans);
 }
 
+// ---- discard arguments ----
+
+void discardSeeds(Corpus& c) {
+  for (const char* text : {"北京", "CZ88.NET", " CZ88.NET ", "IANA保留地址", "中国电信",
+                           "\xB1\xB1\xBE\xA9" /* GBK */, "\xFF\xFE"}) {
+    std::string t(text);
+    c.add(Bytes(t.begin(), t.end()));
+  }
+}
+
 }  // namespace
 }  // namespace gazet
 
@@ -221,11 +231,14 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   Corpus qqwry(root, "qqwry_reader_fuzz"), image(root, "gazet_image_fuzz"),
-      roundtrip(root, "gazet_roundtrip_fuzz");
+      roundtrip(root, "gazet_roundtrip_fuzz"), discard(root, "discard_text_fuzz");
   qqwrySeeds(qqwry);
   imageSeeds(image);
   roundtripSeeds(roundtrip);
-  std::fprintf(stderr, "seeds: qqwry_reader_fuzz %zu, gazet_image_fuzz %zu, gazet_roundtrip_fuzz %zu\n",
-              qqwry.count(), image.count(), roundtrip.count());
+  discardSeeds(discard);
+  std::fprintf(stderr,
+               "seeds: qqwry_reader_fuzz %zu, gazet_image_fuzz %zu, gazet_roundtrip_fuzz %zu, "
+               "discard_text_fuzz %zu\n",
+               qqwry.count(), image.count(), roundtrip.count(), discard.count());
   return 0;
 }
