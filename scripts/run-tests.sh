@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: once in a release build, once with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then a brief fuzzing.
+# Sets up, builds and runs every test in a release build, fuzzes every
+# harness briefly, then runs every test again with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
