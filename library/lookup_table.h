@@ -66,9 +66,9 @@ inline uint32_t findInterval(const LookupTable& t, uint32_t address) {
   return uint32_t(base - starts);
 }
 
-// True when one of the eight bytes of `word` is zero.
-inline bool hasZeroByte(uint64_t word) {
-  return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+// Nonzero when one of the eight bytes of `word` is zero.
+inline uint64_t zeroByteMask(uint64_t word) {
+  return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
 }
 
 // Copies the terminated text at `src` into `dst` (kTextBufferSize bytes):
@@ -84,13 +84,13 @@ inline void copyText(const uint8_t* src, char* dst) {
   std::memcpy(&w1, src + 8, 8);
   std::memcpy(dst, &w0, 8);
   std::memcpy(dst + 8, &w1, 8);
-  if (hasZeroByte(w0) | hasZeroByte(w1)) return;
+  if ((zeroByteMask(w0) | zeroByteMask(w1)) != 0) return;
   size_t i = 16;
   for (; i + 8 < kTextBufferSize; i += 8) {
     uint64_t word;
     std::memcpy(&word, src + i, 8);
     std::memcpy(dst + i, &word, 8);
-    if (hasZeroByte(word)) return;
+    if (zeroByteMask(word) != 0) return;
   }
   for (; i + 1 < kTextBufferSize; ++i) {
     dst[i] = char(src[i]);
