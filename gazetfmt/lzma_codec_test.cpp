@@ -1,6 +1,7 @@
 #include "gazetfmt/lzma_codec.h"
 
 #include <gtest/gtest.h>
+#include <lzma.h>
 
 #include "gazetfmt/gazet_format.h"
 
@@ -53,6 +54,28 @@ TEST(LzmaCodec, UnpackRejectsBadPropertiesAndShortStreams) {
   Bytes longer(payload.size() + 100);
   EXPECT_EQ(unpackLzma(block.data(), ByteSpan(block).subspan(13), longer.data(), longer.size()),
             UnpackStatus::kDecodeError);
+}
+
+// Other writers end their streams with an end marker; a reader given the
+// unpacked length takes those too.
+TEST(LzmaCodec, UnpackAcceptsAStreamWithAnEndMarker) {
+  Bytes payload = samplePayload(30000);
+  lzma_options_lzma opt;
+  ASSERT_FALSE(lzma_lzma_preset(&opt, 6));
+  opt.dict_size = 1 << 16;
+  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
+  Bytes stream(payload.size() + 1024);
+  size_t written = 0;
+  ASSERT_EQ(lzma_raw_buffer_encode(filters, nullptr, payload.data(), payload.size(), stream.data(),
+                                   &written, stream.size()),
+            LZMA_OK);
+  stream.resize(written);
+  uint8_t props[kLzmaPropertiesSize];
+  props[0] = uint8_t((opt.pb * 5 + opt.lp) * 9 + opt.lc);
+  putU32(props + 1, opt.dict_size);
+  Bytes out(payload.size());
+  ASSERT_EQ(unpackLzma(props, ByteSpan(stream), out.data(), out.size()), UnpackStatus::kOk);
+  EXPECT_EQ(out, payload);
 }
 
 }  // namespace
