@@ -16,14 +16,13 @@
 #include <string>
 
 #include "common/coding.h"
-#include "common/crc32.h"
 #include "fuzz/fuzz_support.h"
 #include "gazetfmt/gazet_format.h"
 #include "gazetfmt/gazet_view.h"
-#include "gazetfmt/lzma_codec.h"
 #include "library/data_image.h"
 #include "library/loaded_data.h"
 #include "library/lookup_table.h"
+#include "library/testing/gazet_image_builder.h"
 
 namespace gazet {
 namespace {
@@ -48,10 +47,6 @@ OwnedBytes ownedCopy(ByteSpan bytes) {
   if (!out.allocate(bytes.size())) fuzz::fail("no memory for a copy of the input", bytes.size());
   if (!bytes.empty()) std::memcpy(out.data.get(), bytes.data(), bytes.size());
   return out;
-}
-
-void seal(Bytes* file) {
-  if (file->size() >= kGazetHeaderSize) putU32(file->data(), crc32(ByteSpan(*file).subspan(4)));
 }
 
 std::string referenceText(const GazetView& view, const TextRef& t) {
@@ -142,28 +137,19 @@ LoadStatus loadAndCheck(const Bytes& file, ByteSpan plain, const uint32_t* addre
 
 void plainForm(Bytes file, const uint32_t* addresses) {
   if (file.size() > kPackedFlagAt && file[kPackedFlagAt] == 1) file[kPackedFlagAt] = 0;
-  seal(&file);
+  sealChecksum(&file);
   loadAndCheck(file, ByteSpan(file), addresses);
 }
 
 void packedForm(Bytes plain, const uint32_t* addresses) {
   if (plain.size() > kPackedFlagAt && plain[kPackedFlagAt] == 1) plain[kPackedFlagAt] = 0;
-  seal(&plain);
+  sealChecksum(&plain);
   LoadStatus plainStatus = loadAndCheck(plain, ByteSpan(plain), addresses);
   if (plain.size() < kGazetHeaderSize) return;
-  ByteSpan payload = ByteSpan(plain).subspan(kGazetHeaderSize);
-  Bytes block;
-  if (packLzma(payload, &block) != kPackOk) return;
+  Bytes packed = packPlainFile(ByteSpan(plain));
+  if (packed.empty()) return;
   GazetHeader h;
   GazetHeader::decodeFrom(ByteSpan(plain), &h);
-  h.packedFlag = 1;
-  h.packedOffset = kGazetHeaderSize;
-  h.packedLength = uint32_t(block.size());
-  h.unpackedLength = uint32_t(payload.size());
-  Bytes packed(kGazetHeaderSize);
-  h.encodeTo(packed.data());
-  packed.insert(packed.end(), block.begin(), block.end());
-  seal(&packed);
   // The answers are checked against the image the load unpacks, which is
   // the plain file but for the seal and the packed fields.
   OwnedBytes image;
@@ -191,7 +177,7 @@ void storedForm(Bytes file, const uint32_t* addresses) {
       h.unpackedLength > kMaxUnpackedLength) {
     return;
   }
-  seal(&file);
+  sealChecksum(&file);
   // The plain image to check the answers against, by the load's own first step.
   OwnedBytes image;
   if (unpackDataImage(ownedCopy(ByteSpan(file)), &image) != LoadStatus::kLoaded) return;

@@ -107,23 +107,11 @@ Bytes imageInput(uint8_t form, const Bytes& file) {
   return out;
 }
 
-// Spans with every inheriting kind beneath them, a kind-4 reference, a span
-// with spanFlag clear, details above the last span.
+// The shared fixture of every inheriting kind, with details of the other
+// kinds and widths above the last span.
 GazetImageBuilder everyKindImage() {
   using B = GazetImageBuilder;
-  B b;
-  uint32_t cn = b.place(1, 99, "CN", "Beijing");
-  b.span(100, cn);
-  b.addSpan(200, 299, "US", "");
-  b.addSpan(300, 399, "JP", "Tokyo", 0);
-  b.detail(110, b.record(kSpanInline, 0, 0, {B::text("Haidian")}));
-  b.detail(120, b.record(kSpanRef, 0, 0, {B::ref(b.textOffset("Tokyo"))}));
-  b.detail(130, b.record(kSpanEmpty, 0, 0, {}));
-  b.detail(140, b.record(kInlineSpan, 0, 1, {B::text("HK")}));
-  b.detail(150, b.record(kRefSpan, 0, 0, {B::ref(b.textOffset("US"))}));
-  b.detail(160, b.record(kEmptySpan, 0, 0, {}));
-  b.detail(250, b.record(kRecordRef, 0, 0, {B::ref(cn)}));
-  b.addDetail(310, 310, "X", "Y");
+  B b = inheritingKindsBuilder();
   b.detail(400, b.record(kInlineEmpty, 0, 0x100, {B::text("only country")}));
   b.detail(0x10000, b.record(kEmptyRef, 0, 0xFFFF, {B::ref(b.textOffset("Beijing"))}));
   b.detail(0x30000, b.record(kUnknown, 0, 0x1000000, {}));

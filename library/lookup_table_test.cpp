@@ -80,24 +80,10 @@ void expectSameAsReference(const Opened& o, size_t randomCount, uint32_t seed) {
   }
 }
 
-// Spans 100-199 CN/Beijing, 200-299 US/"", 300-399 JP/Tokyo with spanFlag
-// clear; details of every inheriting kind inside the first span, one inside
-// the third, and some above the last span.
+// The shared fixture of every inheriting kind, with details above the last span.
 Bytes inheritingKindsImage() {
-  GazetImageBuilder b;
   using B = GazetImageBuilder;
-  uint32_t cnBeijing = b.place(1, 99, "CN", "Beijing");
-  b.span(100, cnBeijing);
-  b.addSpan(200, 299, "US", "");
-  b.addSpan(300, 399, "JP", "Tokyo", 0);
-  b.detail(110, b.record(kSpanInline, 0, 0, {B::text("Haidian")}));
-  b.detail(120, b.record(kSpanRef, 0, 0, {B::ref(b.textOffset("Tokyo"))}));
-  b.detail(130, b.record(kSpanEmpty, 0, 0, {}));
-  b.detail(140, b.record(kInlineSpan, 0, 1, {B::text("HK")}));
-  b.detail(150, b.record(kRefSpan, 0, 0, {B::ref(b.textOffset("US"))}));
-  b.detail(160, b.record(kEmptySpan, 0, 0, {}));
-  b.detail(250, b.record(kRecordRef, 0, 0, {B::ref(cnBeijing)}));
-  b.addDetail(310, 310, "X", "Y");
+  GazetImageBuilder b = inheritingKindsBuilder();
   b.detail(500, b.record(kSpanInline, 0, 0, {B::text("Z")}));
   b.detail(510, b.record(kSpanEmpty, 0, 0, {}));
   b.detail(520, b.record(kEmptySpan, 0, 0, {}));

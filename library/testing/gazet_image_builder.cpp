@@ -110,15 +110,23 @@ Bytes GazetImageBuilder::plain() const {
   return file;
 }
 
-Bytes GazetImageBuilder::packed() const {
-  Bytes body = payload();
+Bytes GazetImageBuilder::packed() const { return packPlainFile(ByteSpan(plain())); }
+
+void sealChecksum(Bytes* file) {
+  if (file->size() < 4) return;
+  putU32(file->data(), crc32(ByteSpan(*file).subspan(4)));
+}
+
+Bytes packPlainFile(ByteSpan plainFile) {
+  GazetHeader h;
+  if (!GazetHeader::decodeFrom(plainFile, &h)) return {};
+  ByteSpan payload = plainFile.subspan(kGazetHeaderSize);
   Bytes block;
-  if (packLzma(ByteSpan(body), &block) != kPackOk) return {};
-  GazetHeader h = layoutHeader();
+  if (packLzma(payload, &block) != kPackOk) return {};
   h.packedFlag = 1;
   h.packedOffset = kGazetHeaderSize;
   h.packedLength = uint32_t(block.size());
-  h.unpackedLength = uint32_t(body.size());
+  h.unpackedLength = uint32_t(payload.size());
   Bytes file(kGazetHeaderSize);
   h.encodeTo(file.data());
   file.insert(file.end(), block.begin(), block.end());
@@ -126,8 +134,22 @@ Bytes GazetImageBuilder::packed() const {
   return file;
 }
 
-void sealChecksum(Bytes* file) {
-  putU32(file->data(), crc32(ByteSpan(*file).subspan(4)));
+GazetImageBuilder inheritingKindsBuilder() {
+  using B = GazetImageBuilder;
+  B b;
+  uint32_t cnBeijing = b.place(1, 99, "CN", "Beijing");
+  b.span(100, cnBeijing);
+  b.addSpan(200, 299, "US", "");
+  b.addSpan(300, 399, "JP", "Tokyo", 0);
+  b.detail(110, b.record(kSpanInline, 0, 0, {B::text("Haidian")}));
+  b.detail(120, b.record(kSpanRef, 0, 0, {B::ref(b.textOffset("Tokyo"))}));
+  b.detail(130, b.record(kSpanEmpty, 0, 0, {}));
+  b.detail(140, b.record(kInlineSpan, 0, 1, {B::text("HK")}));
+  b.detail(150, b.record(kRefSpan, 0, 0, {B::ref(b.textOffset("US"))}));
+  b.detail(160, b.record(kEmptySpan, 0, 0, {}));
+  b.detail(250, b.record(kRecordRef, 0, 0, {B::ref(cnBeijing)}));
+  b.addDetail(310, 310, "X", "Y");
+  return b;
 }
 
 }  // namespace gazet

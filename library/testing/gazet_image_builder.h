@@ -65,7 +65,19 @@ class GazetImageBuilder {
   GazetHeader header_;
 };
 
-// Stores the CRC-32 of bytes 4 to the end at offset 0.
+// Stores the CRC-32 of bytes 4 to the end at offset 0 (nothing for a file
+// with no room for it).
 void sealChecksum(Bytes* file);
+
+// The sealed packed form of a plain file: its header with the packed fields
+// set, then its payload packed. Empty when the file is shorter than the
+// header or packing fails.
+Bytes packPlainFile(ByteSpan plainFile);
+
+// Spans 100-199 CN/Beijing (the first span record also answers from 1),
+// 200-299 US/"", 300-399 JP/Tokyo with spanFlag clear; details of every
+// inheriting kind inside the first span, a kind-4 reference in the second
+// and one complete record in the third. Tests append further details above 310.
+GazetImageBuilder inheritingKindsBuilder();
 
 }  // namespace gazet
