@@ -1,0 +1,13 @@
+// Whether two paths name one file, so that an output can never replace the
+// input it is made from.
+#pragma once
+
+#include <string>
+
+namespace gazet {
+
+// True when both paths exist and name the same file (through any link, hard
+// link or spelling of the path); false when either does not exist.
+bool sameFile(const std::string& a, const std::string& b);
+
+}  // namespace gazet
