@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <tuple>
 
@@ -196,7 +197,7 @@ TEST(GazetWriter, OutputThatCannotBeWrittenIsReportedAndNothingElse) {
 
   // A directory in the way: the rename fails and the directory stays.
   std::string directory = dir.file("taken");
-  ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(directory));
   w = writeModel(sampleModel(), directory, false);
   EXPECT_FALSE(w.outcome.written);
   EXPECT_EQ(w.printed.rfind("写入失败: " + directory, 0), 0u) << w.printed;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -175,7 +176,7 @@ TEST(GbwryWriter, OutputThatCannotBeProducedIsReported) {
   // A directory in the file's place: the write cannot be completed, and the
   // directory stays as it was.
   std::string taken = dir.file("taken");
-  ASSERT_EQ(::mkdir(taken.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(taken));
   writeFile(taken + "/keep", "kept");
   run = runWriter(b.model(), taken, 100);
   EXPECT_FALSE(run.outcome.written);

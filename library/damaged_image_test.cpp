@@ -285,9 +285,11 @@ TEST(DamagedImage, EveryByteChangeOfAPackedFile) {
       Bytes file = packed;
       file[at] = change(file[at]);
       sealChecksum(&file);
+      // A changed unpacked length can ask for more memory than a 32-bit
+      // process has: refused as no memory there.
       ASSERT_TRUE(loadsSoundlyOrRefuses(file, {LoadStatus::kDamaged, LoadStatus::kBadVersion,
                                                LoadStatus::kBadProperties,
-                                               LoadStatus::kUnpackFailed}))
+                                               LoadStatus::kUnpackFailed, LoadStatus::kNoMemory}))
           << "at " << at;
     }
   }

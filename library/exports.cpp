@@ -1,16 +1,12 @@
-// The shell of librarudideza.so: the one static state of the library, the
-// load on first use, the load-failure line and the exported functions.
-// Everything here is plain glue; the work is in the core.
-#include <langinfo.h>
-#include <unistd.h>
-
-#include <cstdio>
+// The exports of the lookup library and its one static state. Everything
+// here is plain glue, the same on every system: the work is in the core,
+// the platform's part in library_shell_<system>.cpp.
+#include <new>
 #include <string>
 
-#include "common/console.h"
 #include "library/dotted_text.h"
 #include "library/include/rarudideza.h"
-#include "library/load_report.h"
+#include "library/library_shell.h"
 #include "library/loaded_data.h"
 
 namespace gazet {
@@ -20,7 +16,6 @@ namespace {
 // nothing is loaded.
 constexpr char kNotLoadedText[] = "\xCE\xB4\xC4\xDC\xD7\xB0\xD4\xD8gazet.dat";
 constexpr char kEmptyText[] = "";
-constexpr char kDataFileName[] = "gazet.dat";
 
 // Everything is constant-initialised and trivially destructible, so hosts may
 // call in from their own static constructors and destructors.
@@ -34,64 +29,26 @@ struct LibraryState {
 };
 LibraryState gState;
 
-void release() {
-  delete gState.data;
-  gState.data = nullptr;
-}
-
-// The folder of the host's executable (up to its last '/') and gazet.dat;
-// false when the executable's path is not available.
-bool defaultDataPath(std::string* path) {
-  std::string exe(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-  if (n <= 0 || size_t(n) >= exe.size()) return false;
-  exe.resize(size_t(n));
-  *path = exe.substr(0, exe.rfind('/') + 1) + kDataFileName;
-  return true;
-}
-
-bool gbkConsole() {
-  // The host's current locale; the library never sets one itself.
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && isGbkCodeset(codeset);
-}
-
-void report(LoadStatus status, const std::string& path) {
-  std::string line = messageLine(loadMessageFor(status, path), gbkConsole()) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
-
 // Forgets what is loaded, then loads `path`; a null path loads nothing and
 // says nothing.
 bool reloadFrom(const char* path) {
   gState.loadTried = true;
-  release();
+  releaseLibraryData();
   if (path == nullptr) return false;
   LoadedData* data = new (std::nothrow) LoadedData;
   LoadStatus status = data ? loadGazetData(path, data) : LoadStatus::kNoMemory;
   if (status != LoadStatus::kLoaded) {
     delete data;
-    report(status, path);
+    reportLoadFailure(status, path);
     return false;
   }
   gState.data = data;
   return true;
 }
 
-bool reloadDefault() {
-  std::string path;
-  if (!defaultDataPath(&path)) {
-    gState.loadTried = true;
-    release();
-    return false;
-  }
-  return reloadFrom(path.c_str());
-}
-
 // The loaded data, after the load of first use; nullptr when not loaded.
 const LoadedData* loaded() {
-  if (!gState.loadTried) reloadDefault();
+  loadOnFirstUse();
   return gState.data;
 }
 
@@ -102,10 +59,25 @@ const LocationResult* lookUp(uint32_t address) {
   return &gState.answer;
 }
 
-// The library's unload: release the data.
-__attribute__((destructor)) void unloadLibrary() { release(); }
-
 }  // namespace
+
+void releaseLibraryData() {
+  delete gState.data;
+  gState.data = nullptr;
+}
+
+bool libraryLoadTried() { return gState.loadTried; }
+
+bool reloadDefault() {
+  std::string path;
+  if (!defaultDataPath(&path)) {
+    gState.loadTried = true;
+    releaseLibraryData();
+    return false;
+  }
+  return reloadFrom(path.c_str());
+}
+
 }  // namespace gazet
 
 extern "C" {

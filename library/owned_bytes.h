@@ -5,19 +5,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 
 #include "common/coding.h"
 
 namespace gazet {
 
+// The library's memory for file bytes and images (the process heap on
+// Windows); `allocateBytes` answers nullptr when memory is short.
+uint8_t* allocateBytes(size_t n);
+void releaseBytes(uint8_t* bytes);
+
+struct BytesReleaser {
+  void operator()(uint8_t* bytes) const { releaseBytes(bytes); }
+};
+
 struct OwnedBytes {
-  std::unique_ptr<uint8_t[]> data;
+  std::unique_ptr<uint8_t[], BytesReleaser> data;
   size_t size = 0;
 
   // `n` uninitialised bytes; false (and nothing held) when memory is short.
   bool allocate(size_t n) {
-    data.reset(new (std::nothrow) uint8_t[n == 0 ? 1 : n]);
+    data.reset(allocateBytes(n == 0 ? 1 : n));
     size = data ? n : 0;
     return data != nullptr;
   }

@@ -3,10 +3,8 @@
 #include "common/console.h"
 #include "export/gazet_builder.h"
 #include "export/gbwry_writer.h"
-#include "export/library_file_writer.h"
 #include "export/text_listing.h"
 #include "source/source_reader.h"
-#include "tool/embedded_library.h"
 #include "tool/options.h"
 #include "tool/platform.h"
 
@@ -52,7 +50,7 @@ int runGazet(int argc, const char* const* argv) {
     if (status == kExitBadInput) return status;
   } else if (settings.writeLibrary) {
     settings.printTiming = false;
-    WriteOutcome outcome = writeLibraryFile(embeddedLibraryImage(), executablePath());
+    WriteOutcome outcome = writeOwnLibrary();
     if (!outcome.written) status = kExitFailed;
   }
   if (settings.printTiming) ConsoleLine().raw(timingLine(start, tickMilliseconds())).end();

@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "gazetfmt/lzma_codec.h"
+#include "tool/platform.h"
 
 namespace po = boost::program_options;
 
@@ -32,7 +33,7 @@ po::options_description optionTable() {
       ("lzma,l", consoleText("使用LZMA压缩数据").c_str())
       ("discard,d", po::value<std::string>()->default_value(""),
        consoleText("要丢弃的地理地址").c_str())
-      ("rarudideza,f", consoleText("生成与此程序版本相配的librarudideza.so").c_str())
+      ("rarudideza,f", consoleText(std::string("生成与此程序版本相配的") + kOwnLibraryFileName).c_str())
       ("gbwry,g", consoleText("生成gbwry.dat文件").c_str())
       ("text,t", consoleText("生成文本文件").c_str())
       ("ver,v", consoleText("显示版本").c_str())

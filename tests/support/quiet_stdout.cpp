@@ -6,11 +6,20 @@
 #include <cstdio>
 
 namespace gazet {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kNullDevice = "NUL";
+#else
+constexpr const char* kNullDevice = "/dev/null";
+#endif
+
+}  // namespace
 
 QuietStdout::QuietStdout() {
   std::fflush(stdout);
   saved_ = ::dup(STDOUT_FILENO);
-  int null = ::open("/dev/null", O_WRONLY);
+  int null = ::open(kNullDevice, O_WRONLY);
   if (null >= 0) {
     ::dup2(null, STDOUT_FILENO);
     ::close(null);

@@ -1,12 +1,11 @@
 #include "tests/support/temp_dir.h"
 
-#include <dirent.h>
+#include "tests/support/temp_dir_platform.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,28 +13,21 @@
 
 namespace gazet {
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/gazet-test-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buf.data();
-}
+TempDir::TempDir() : path_(createTempDirectory()) {}
 
 TempDir::~TempDir() {
   std::error_code ignored;
   // Restore write permission on subfolders a test may have locked.
   for (auto& e : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-    if (e.is_directory(ignored)) ::chmod(e.path().c_str(), 0755);
+    if (e.is_directory(ignored)) makeWritable(e.path().string());
   }
-  ::chmod(path_.c_str(), 0755);
+  makeWritable(path_);
   std::filesystem::remove_all(path_, ignored);
 }
 
 std::vector<std::string> TempDir::entries() const {
   std::vector<std::string> names;
-  for (auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename());
+  for (auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <filesystem>
 
+#include "export/library_file_writer.h"
+#include "tool/embedded_library.h"
+
 namespace gazet {
 
 uint32_t tickMilliseconds() {
@@ -15,5 +18,9 @@ std::string executablePath() {
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string() : path.string();
 }
+
+const char kOwnLibraryFileName[] = "librarudideza.so";
+
+WriteOutcome writeOwnLibrary() { return writeLibraryFile(embeddedLibraryImage(), executablePath()); }
 
 }  // namespace gazet

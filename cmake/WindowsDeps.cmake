@@ -1,0 +1,44 @@
+# The libraries of the Windows build, all linked statically so that the
+# programs and the DLL import system DLLs only: zlib and libgcrypt from
+# Debian's MinGW packages, liblzma and Boost.Program_options built by
+# scripts/windows-deps.sh, GoogleTest compiled here from Debian's sources.
+set(GAZET_WINDOWS_DEPS "${PROJECT_SOURCE_DIR}/build/windows-deps/prefix" CACHE PATH
+    "Where scripts/windows-deps.sh put liblzma and Boost.Program_options")
+set(GAZET_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to compile")
+
+function(gazet_static_import target library)
+  if(NOT EXISTS "${library}")
+    message(FATAL_ERROR "${library} is missing: run scripts/windows-deps.sh")
+  endif()
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${library}")
+endfunction()
+
+gazet_static_import(Boost::program_options "${GAZET_WINDOWS_DEPS}/lib/libboost_program_options.a")
+target_include_directories(Boost::program_options SYSTEM INTERFACE "${GAZET_WINDOWS_DEPS}/include")
+gazet_static_import(LibLZMA::LibLZMA "${GAZET_WINDOWS_DEPS}/lib/liblzma.a")
+target_include_directories(LibLZMA::LibLZMA SYSTEM INTERFACE "${GAZET_WINDOWS_DEPS}/include")
+# Declarations without dllimport.
+target_compile_definitions(LibLZMA::LibLZMA INTERFACE LZMA_API_STATIC)
+
+find_library(GAZET_ZLIB_ARCHIVE libz.a REQUIRED)
+gazet_static_import(ZLIB::ZLIB "${GAZET_ZLIB_ARCHIVE}")
+find_library(GAZET_GPG_ERROR_ARCHIVE libgpg-error.a REQUIRED)
+gazet_static_import(gazet_gpg_error "${GAZET_GPG_ERROR_ARCHIVE}")
+set_target_properties(gazet_gpg_error PROPERTIES INTERFACE_LINK_LIBRARIES ws2_32)
+find_library(GAZET_GCRYPT_ARCHIVE libgcrypt.a REQUIRED)
+gazet_static_import(gazet_gcrypt "${GAZET_GCRYPT_ARCHIVE}")
+set_target_properties(gazet_gcrypt PROPERTIES INTERFACE_LINK_LIBRARIES gazet_gpg_error)
+set(GCRYPT_LIBRARY gazet_gcrypt)
+find_path(GCRYPT_INCLUDE_DIR gcrypt.h REQUIRED)
+
+find_package(Threads REQUIRED)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory("${GAZET_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+
+# localtime_r and the other reentrant POSIX functions of MinGW's headers.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+
+# libstdc++, libgcc and winpthread go inside each program and the DLL.
+add_link_options(-static)

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine as the tests expect it: a 32-bit prefix
+# under build/wine (made on first use), no debug output, and a zh_CN.GBK
+# locale, so that the ANSI code page is 936 as on a Chinese Windows.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX=${WINEPREFIX:-$top/build/wine}
+export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export LC_ALL=zh_CN.GBK
+unset LANGUAGE
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  # Only one caller makes the prefix; the others wait for it.
+  (flock 9; [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1) 9>"$WINEPREFIX.lock"
+fi
+exec wine "$@"
