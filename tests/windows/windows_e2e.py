@@ -1,0 +1,398 @@
+#!/usr/bin/python3
+"""End to end under wine: the Windows programs against the Linux build.
+
+    windows_e2e.py GROUP --windows-build DIR --linux-build DIR --real-db FILE --wine RUNNER
+
+GROUP is Tool (gazet.exe's files, console bytes and exit statuses), Library
+(rarudideza.dll in a Win32 host) or Files (the built PE files). The Linux
+build is the reference: its tool writes the files and its library gives the
+answers that the Windows programs must match.
+"""
+import argparse
+import ctypes
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+GBK = "gbk"
+# The header's checksum (0-3) and build time (5-8) differ with the minute of the run.
+TIME_FIELDS = [(0, 4), (5, 9)]
+
+
+def gbk(text):
+    return text.encode(GBK)
+
+
+def masked(data, fields):
+    data = bytearray(data)
+    for begin, end in fields:
+        data[begin:end] = b"\0" * (end - begin)
+    return bytes(data)
+
+
+def wine_path(path):
+    """The path a Windows program under wine sees for a Linux path."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run_windows(argv, cwd=None, display=False):
+    command = [ARGS.wine] + argv
+    if display:
+        command = ["xvfb-run", "-a"] + command
+    r = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+    return r.returncode, r.stdout
+
+
+def run_linux(argv, cwd=None):
+    env = dict(os.environ, LC_ALL="zh_CN.GBK")
+    env.pop("LANGUAGE", None)
+    r = subprocess.run(argv, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+    return r.returncode, r.stdout
+
+
+def windows_tool():
+    return os.path.join(ARGS.windows_build, "tool", "gazet.exe")
+
+
+def windows_dll():
+    return os.path.join(ARGS.windows_build, "library", "rarudideza.dll")
+
+
+def linux_tool():
+    return os.path.join(ARGS.linux_build, "tool", "gazet")
+
+
+def make_qqwry(*args):
+    tool = os.path.join(ARGS.linux_build, "bench", "make_qqwry_tool")
+    subprocess.run([tool] + [str(a) for a in args], check=True, stdout=subprocess.DEVNULL)
+
+
+class Workspace(unittest.TestCase):
+    """A temporary folder per test case, with the inputs made once per class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="gazet-win-")
+        cls.fixture = os.path.join(cls.root, "fixture.dat")
+        make_qqwry("synthetic", 3000, 700, cls.fixture, 7)
+        # A cut of the real database small enough for gbwry.dat's 65,535 texts.
+        cls.cut = os.path.join(cls.root, "cut.dat")
+        if os.path.exists(ARGS.real_db):
+            make_qqwry("first", 20000, ARGS.real_db, cls.cut)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def folder(self, name):
+        path = os.path.join(self.root, self.id().rsplit(".", 1)[-1], name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def inputs(self):
+        found = [("fixture", self.fixture)]
+        if os.path.exists(ARGS.real_db):
+            found += [("real", ARGS.real_db)]
+        return found
+
+
+class Tool(Workspace):
+    def convert_both(self, name, source, options, output):
+        """Runs both tools on `source`; returns both outputs' bytes and console lines."""
+        w, l = self.folder(name + "-w"), self.folder(name + "-l")
+        wrc, wout = run_windows([windows_tool(), "-i", source, "-o", output] + options, cwd=w)
+        lrc, lout = run_linux([linux_tool(), "-i", source, "-o", output] + options, cwd=l)
+        self.assertEqual((wrc, lrc), (0, 0), (name, wout, lout))
+        with open(os.path.join(w, output), "rb") as f:
+            wbytes = f.read()
+        with open(os.path.join(l, output), "rb") as f:
+            lbytes = f.read()
+        return wbytes, lbytes, wout, lout
+
+    def test_files_are_the_linux_tools_bytes(self):
+        cases = [("plain", [], "gazet.dat", TIME_FIELDS),
+                 ("packed", ["-l"], "gazet.dat", TIME_FIELDS),
+                 ("listing", ["-t"], "ipdata.txt", []),
+                 ("discard", ["-t", "-d", gbk("北京市")], "ipdata.txt", [])]
+        for label, source in self.inputs():
+            for mode, options, output, fields in cases:
+                with self.subTest(input=label, mode=mode):
+                    wbytes, lbytes, _, _ = self.convert_both(label + mode, source, options, output)
+                    self.assertGreater(len(wbytes), 57)
+                    self.assertEqual(masked(wbytes, fields), masked(lbytes, fields))
+        if os.path.exists(self.cut):
+            wbytes, lbytes, wout, lout = self.convert_both("gbwry", self.cut, ["-g"], "gbwry.dat")
+            self.assertEqual(wbytes, lbytes)
+
+    def test_console_bytes_and_exit_statuses_match(self):
+        # GBK texts; Windows writes its console lines with CR LF.
+        def same_console(wout, lout):
+            lines_w = wout.replace(b"\r\n", b"\n").split(b"\n")
+            lines_l = lout.split(b"\n")
+            # The timing line's seconds differ from run to run.
+            timing = gbk("转换消耗")
+            strip = lambda lines: [b"TIMING" if x.startswith(timing) else x for x in lines]
+            self.assertEqual(strip(lines_w), strip(lines_l))
+            self.assertNotIn(b"\n", wout.replace(b"\r\n", b""))
+
+        w, l = self.folder("w"), self.folder("l")
+        cases = [
+            ("missing input", ["-i", "no-such.dat"], 255),
+            ("damaged input", ["-i", self.fixture + ".cut"], 255),
+            ("help", ["-h"], 0),
+            ("version", ["-v"], 0),
+            ("rejected option", ["--no-such-option"], 1),
+            ("conversion", ["-i", self.fixture, "-o", "out.dat"], 0),
+            ("gbwry refusal", ["-g", "-i", ARGS.real_db, "-o", "g.dat"], 1),
+        ]
+        with open(self.fixture, "rb") as f:
+            with open(self.fixture + ".cut", "wb") as cut:
+                cut.write(f.read()[:100])
+        for name, options, status in cases:
+            if name == "gbwry refusal" and not os.path.exists(ARGS.real_db):
+                continue
+            with self.subTest(case=name):
+                wrc, wout = run_windows([windows_tool()] + options, cwd=w)
+                lrc, lout = run_linux([linux_tool()] + options, cwd=l)
+                self.assertEqual(wrc, status, wout)
+                self.assertEqual(lrc, status, lout)
+                lout = lout.replace(b"librarudideza.so", b"rarudideza.dll")
+                same_console(wout, lout)
+        # The messages are the GBK texts themselves.
+        _, wout = run_windows([windows_tool(), "-i", "no-such.dat"], cwd=w)
+        self.assertEqual(wout, b"gazet 0.2.2c\r\n" + gbk("无法打开") + b"no-such.dat\r\n")
+
+    def test_device_output_is_written_through(self):
+        w = self.folder("w")
+        rc, out = run_windows([windows_tool(), "-i", self.fixture, "-o", "NUL"], cwd=w)
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(os.listdir(w), [])
+
+    def test_library_is_written_next_to_the_executable(self):
+        tool_dir, work = self.folder("tool"), self.folder("work")
+        tool = os.path.join(tool_dir, "gazet.exe")
+        shutil.copy(windows_tool(), tool)
+        target = os.path.join(tool_dir, "rarudideza.dll")
+        with open(target, "wb") as f:
+            f.write(b"an older, longer library file" * 1000)
+        with open(windows_dll(), "rb") as f:
+            dll = f.read()
+        rc, out = run_windows([tool, "-f", "-o", "elsewhere.dll"], cwd=work)
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(out, b"gazet 0.2.2c\r\n" + gbk("成功生成了rarudideza.dll  共%dKB" % (len(dll) // 1024)) + b"\r\n")
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), dll)
+        self.assertEqual(os.listdir(work), [])
+        self.assertEqual(sorted(os.listdir(tool_dir)), ["gazet.exe", "rarudideza.dll"])
+
+        # A folder that cannot take the file: the message, and nothing left behind.
+        os.remove(target)
+        os.mkdir(target)
+        rc, out = run_windows([tool, "-f"], cwd=work)
+        self.assertEqual(rc, 1, out)
+        self.assertIn(gbk("rarudideza.dll"), out)
+        self.assertEqual(sorted(os.listdir(tool_dir)), ["gazet.exe", "rarudideza.dll"])
+
+
+class LinuxLibrary:
+    """The Linux build's librarudideza.so, the reference answers."""
+
+    def __init__(self):
+        class Result(ctypes.Structure):
+            _fields_ = [("country", ctypes.c_char_p), ("area", ctypes.c_char_p)]
+
+        lib = ctypes.CDLL(os.path.join(ARGS.linux_build, "library", "librarudideza.so"))
+        lib.ReloadFrom.argtypes, lib.ReloadFrom.restype = [ctypes.c_char_p], ctypes.c_bool
+        lib._GetAddress.argtypes = [ctypes.c_char_p]
+        lib._GetAddress.restype = ctypes.POINTER(Result)
+        lib.IPCount.restype = ctypes.c_uint32
+        lib.DateTime.restype = ctypes.c_char_p
+        self.lib = lib
+
+    def answers(self, data_file, addresses):
+        assert self.lib.ReloadFrom(data_file.encode())
+        lines = [b"%d" % self.lib.IPCount(), self.lib.DateTime()]
+        for a in addresses:
+            r = self.lib._GetAddress(a).contents
+            lines.append((r.country or b"") + b"\t" + (r.area or b""))
+        return b"\n".join(lines) + b"\n"
+
+
+class Library(Workspace):
+    def host_folder(self, name, data=None):
+        folder = self.folder(name)
+        shutil.copy(os.path.join(ARGS.windows_build, "tests", "windows", "dll_host.exe"), folder)
+        shutil.copy(windows_dll(), folder)
+        if data is not None:
+            with open(os.path.join(folder, "gazet.dat"), "wb") as f:
+                f.write(data)
+        return folder
+
+    def range_addresses(self, source):
+        """Start and end of every range, from the Linux tool's listing."""
+        folder = self.folder("listing")
+        rc, _ = run_linux([linux_tool(), "-i", source, "-t", "-o", "ip.txt"], cwd=folder)
+        self.assertEqual(rc, 0)
+        addresses = []
+        with open(os.path.join(folder, "ip.txt"), "rb") as f:
+            for line in f.read().split(b"\r\n")[1:]:
+                if line:
+                    start, end = line.split(b"\t")[:2]
+                    addresses += [start, end]
+        return addresses + [b"0.0.0.0", b"255.255.255.255", b"10.1", b"1.2.3.4.5", b""]
+
+    def assert_same_lines(self, got, expected):
+        """Equal, or a short message naming the first line that differs."""
+        got_lines, expected_lines = got.split(b"\n"), expected.split(b"\n")
+        for number, (g, e) in enumerate(zip(got_lines, expected_lines)):
+            if g != e:
+                self.fail("line %d: %r, expected %r" % (number + 1, g[:200], e[:200]))
+        self.assertEqual(len(got_lines), len(expected_lines))
+
+    def test_every_range_answers_as_the_linux_library(self):
+        reference = LinuxLibrary()
+        for label, source in self.inputs():
+            addresses = self.range_addresses(source)
+            address_file = os.path.join(self.folder("addresses"), label + ".txt")
+            with open(address_file, "wb") as f:
+                f.write(b"".join(a + b"\n" for a in addresses))
+            for form, options in [("plain", []), ("packed", ["-l"])]:
+                with self.subTest(input=label, form=form):
+                    # The Windows tool writes the file, so the packed file it
+                    # makes must load in both libraries.
+                    made = self.folder(label + form + "-made")
+                    rc, out = run_windows([windows_tool(), "-i", source, "-o", "gazet.dat"] + options, cwd=made)
+                    self.assertEqual(rc, 0, out)
+                    data_file = os.path.join(made, "gazet.dat")
+                    with open(data_file, "rb") as f:
+                        data = f.read()
+                    self.assertEqual(data[28] == 1, form == "packed")
+                    host = self.host_folder(label + form, data)
+                    rc, _ = run_windows([os.path.join(host, "dll_host.exe"), "answers", address_file, "answers.txt"], cwd=host)
+                    self.assertEqual(rc, 0)
+                    with open(os.path.join(host, "answers.txt"), "rb") as f:
+                        got = f.read()
+                    expected = reference.answers(data_file, addresses)
+                    self.assert_same_lines(got, expected)
+
+    def test_load_failures_raise_the_message_box_and_answer_not_loaded(self):
+        if shutil.which("xvfb-run") is None:
+            self.skipTest("no xvfb-run")
+        folder = self.folder("made")
+        rc, _ = run_windows([windows_tool(), "-i", self.fixture, "-o", "gazet.dat"], cwd=folder)
+        self.assertEqual(rc, 0)
+        with open(os.path.join(folder, "gazet.dat"), "rb") as f:
+            good = bytearray(f.read())
+        damaged = bytes(good[:60]) + bytes([good[60] ^ 0x40]) + bytes(good[61:])
+        bad_version = bytearray(good)
+        bad_version[4] = 2
+        bad_version[0:4] = struct.pack("<I", __import__("zlib").crc32(bytes(bad_version[4:])))
+        not_loaded = [b"0", gbk("未能装载gazet.dat"), gbk("未能装载gazet.dat") + b"\t"]
+        cases = [
+            ("missing", None, lambda host: wine_path(os.path.join(host, "gazet.dat")).encode(), gbk("无法打开文件")),
+            ("short", bytes(good[:56]), lambda host: gbk("Gazet.dat文件已损坏,请重新下载."), None),
+            ("damaged", damaged, lambda host: gbk("Gazet.dat文件已损坏,请重新下载."), None),
+            ("version", bytes(bad_version), lambda host: gbk("gazet.dat格式版本与本程序不附."), None),
+        ]
+        for name, data, text, caption in cases:
+            with self.subTest(case=name):
+                host = self.host_folder(name, data)
+                rc, _ = run_windows([os.path.join(host, "dll_host.exe"), "box", "box.txt"], cwd=host, display=True)
+                self.assertEqual(rc, 0)
+                with open(os.path.join(host, "box.txt"), "rb") as f:
+                    seen = f.read().split(b"\n")
+                self.assertEqual(seen[0], b"box")
+                if caption is None:
+                    # No caption of ours: the system's default.
+                    self.assertNotIn(seen[1], [b"", gbk("无法打开文件"), gbk("无法读入文件")])
+                else:
+                    self.assertEqual(seen[1], caption)
+                self.assertEqual(seen[2], text(host))
+                self.assertEqual(seen[3:6], not_loaded)
+
+
+class Files(unittest.TestCase):
+    def pe(self, path):
+        import pefile
+        return pefile.PE(path)
+
+    def version_strings(self, pe):
+        strings = {}
+        for info in pe.FileInfo:
+            for entry in info:
+                for table in getattr(entry, "StringTable", []):
+                    strings[table.LangID.decode()] = {k.decode(): v.decode() for k, v in table.entries.items()}
+                for var in getattr(entry, "Var", []):
+                    strings["Translation"] = var.entry[b"Translation"]
+        return strings
+
+    def resources(self, pe):
+        found = []
+        for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+            for name in kind.directory.entries:
+                for lang in name.directory.entries:
+                    found.append((kind.id, name.id, lang.id, lang.data.struct))
+        return found
+
+    def test_dll_exports_imports_and_version(self):
+        pe = self.pe(windows_dll())
+        self.assertEqual(pe.FILE_HEADER.Machine, 0x14C)  # i386
+        self.assertTrue(pe.is_dll())
+        self.assertEqual(pe.DIRECTORY_ENTRY_EXPORT.name, b"rarudideza.dll")
+        self.assertEqual(sorted(e.name for e in pe.DIRECTORY_ENTRY_EXPORT.symbols),
+                         sorted([b"_GetAddress", b"GetAddressInt", b"IPCount", b"DateTime", b"Reload", b"ReloadFrom"]))
+        self.assertEqual(sorted(e.dll.decode().upper() for e in pe.DIRECTORY_ENTRY_IMPORT),
+                         ["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"])
+        self.assertEqual(self.version_strings(pe), {
+            "080404b0": {
+                "Comments": "用于从gazet.dat文件中检索IP数据", "FileDescription": "动态链接库",
+                "FileVersion": "0.2.2c", "InternalName": "rarudideza",
+                "LegalCopyright": "Copyright (C) gazet 的开发者", "OriginalFilename": "dedivodu.dll",
+                "ProductName": "gazet.dat检索器", "ProductVersion": "PreView 0.2.2c"},
+            "Translation": "0x0804 0x04b0"})
+        fixed = pe.VS_FIXEDFILEINFO[0]
+        self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), (0x00000002, 0x00020003))
+        self.assertEqual([(k, n, l) for k, n, l, _ in self.resources(pe)], [(16, 1, 2052)])
+
+    def test_exe_imports_version_and_the_library_resource(self):
+        pe = self.pe(windows_tool())
+        self.assertEqual(pe.FILE_HEADER.Machine, 0x14C)
+        self.assertEqual(pe.OPTIONAL_HEADER.Subsystem, 3)  # console
+        imports = {e.dll.decode().upper() for e in pe.DIRECTORY_ENTRY_IMPORT}
+        system = {"KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL", "ADVAPI32.DLL", "WS2_32.DLL"}
+        self.assertTrue(imports <= system, imports)
+        self.assertEqual(self.version_strings(pe), {
+            "080404b0": {
+                "Comments": "用于生成/检索IP数据文件gazet.dat.", "FileDescription": "Win32控制台程序",
+                "FileVersion": "0.2.2c", "InternalName": "Gazet",
+                "LegalCopyright": "Copyright (C) gazet 的开发者", "OriginalFilename": "Gazet.exe",
+                "ProductName": "gazet.dat生成器", "ProductVersion": "PreView 0.2.2c"},
+            "Translation": "0x0804 0x04b0"})
+        library = [s for k, n, l, s in self.resources(pe) if (k, n, l) == (200, 192, 2052)]
+        self.assertEqual(len(library), 1)
+        with open(windows_dll(), "rb") as f:
+            dll = f.read()
+        self.assertEqual(pe.get_data(library[0].OffsetToData, library[0].Size), dll)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("group", choices=["Tool", "Library", "Files"])
+    parser.add_argument("--windows-build", required=True)
+    parser.add_argument("--linux-build", required=True)
+    parser.add_argument("--real-db", required=True)
+    parser.add_argument("--wine", required=True)
+    ARGS, rest = parser.parse_known_args()
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(globals()[ARGS.group])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
