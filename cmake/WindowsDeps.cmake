@@ -40,5 +40,7 @@ add_subdirectory("${GAZET_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" E
 # localtime_r and the other reentrant POSIX functions of MinGW's headers.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 
-# libstdc++, libgcc and winpthread go inside each program and the DLL.
-add_link_options(-static)
+# libstdc++, libgcc and winpthread go inside each program and the DLL; what
+# a program does not reach is left out.
+add_compile_options(-ffunction-sections -fdata-sections)
+add_link_options(-static -Wl,--gc-sections)

@@ -1,18 +1,11 @@
 #include "library/loaded_data.h"
 
-#include <cstdio>
 #include <new>
 
 #include "library/data_file.h"
 #include "library/data_image.h"
 
 namespace gazet {
-
-void formatDateText(uint32_t buildTime, char out[kDateTextSize]) {
-  BuildTime t = unpackBuildTime(buildTime);
-  std::snprintf(out, kDateTextSize, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
-                t.hour, t.minute, t.second);
-}
 
 LoadStatus loadGazetDataFromBytes(OwnedBytes file, LoadedData* out) {
   OwnedBytes image;

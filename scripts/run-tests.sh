@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test in a release build, fuzzes every
-# harness briefly, then runs every test again with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# harness briefly, runs every test again with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then cross-builds the 32-bit Windows programs
+# and runs their tests under wine against the release build.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +20,14 @@ run_tests release
 # harness stops after its time (and a unit after 10 s or 2 GB).
 echo "== fuzz: 30 s per harness"
 "$top/scripts/fuzz.sh" 30 || status=1
-# The sanitizer build's tests come last, so that CTest's summary closes the run.
 "$top/scripts/build.sh" asan
 run_tests asan
+# The Windows build's tests come last, so that CTest's summary closes the
+# run. One wineserver serves every test; it is stopped even on failure.
+"$top/scripts/build.sh" windows
+export WINEPREFIX=$top/build/wine WINEARCH=win32 WINEDEBUG=-all
+"$top/scripts/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix
+wineserver -w; wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+run_tests windows
 exit $status

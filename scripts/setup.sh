@@ -25,3 +25,6 @@ if ! locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" localedef -f GBK -i zh_CN zh_CN.GBK || echo "setup: no GBK locale; its tests will skip"
 fi
+
+# The 32-bit Windows build: cross compiler, wine and what its tests use.
+"$(dirname "$0")/setup-windows.sh"

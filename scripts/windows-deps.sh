@@ -20,7 +20,10 @@ jobs=$(nproc)
 source_of() { dpkg-query -W -f='${source:Package} ${source:Version}\n' "$1"; }
 read -r xz_pkg xz_ver < <(source_of liblzma-dev)
 read -r boost_pkg boost_ver < <(source_of libboost-program-options1.74-dev)
-stamp="$xz_pkg=$xz_ver $boost_pkg=$boost_ver"
+# The recipe's revision: a change of the flags below rebuilds.
+stamp="$xz_pkg=$xz_ver $boost_pkg=$boost_ver recipe=2"
+# Sections per function, so that a program keeps only what it reaches.
+cflags="-O2 -DNDEBUG -ffunction-sections -fdata-sections"
 if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; then
   exit 0
 fi
@@ -66,7 +69,8 @@ if [ ! -d "$xz_src" ]; then
   mv "$xz_src.tmp" "$xz_src"
 fi
 cmake -S "$xz_src" -B "$deps/xz-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="$cflags" -DBUILD_SHARED_LIBS=OFF \
+  >"$deps/xz-configure.log" 2>&1 || { cat "$deps/xz-configure.log"; exit 1; }
 cmake --build "$deps/xz-build" --target liblzma >/dev/null
 mkdir -p "$prefix/include" "$prefix/lib"
 cp "$deps/xz-build/liblzma.a" "$prefix/lib/"
@@ -87,7 +91,7 @@ ln -sfn /usr/include/boost "$prefix/include/boost"
 po_obj=$deps/po-build
 rm -rf "$po_obj" && mkdir -p "$po_obj"
 ls "$po_src"/libs/program_options/src/*.cpp | xargs -P "$jobs" -I{} sh -c \
-  "$host-g++-posix -std=c++17 -O2 -DNDEBUG -DBOOST_BIND_GLOBAL_PLACEHOLDERS -isystem '$prefix/include' -c '{}' -o '$po_obj'/\$(basename '{}' .cpp).o"
+  "$host-g++-posix -std=c++17 $cflags -DBOOST_BIND_GLOBAL_PLACEHOLDERS -isystem '$prefix/include' -c '{}' -o '$po_obj'/\$(basename '{}' .cpp).o"
 rm -f "$prefix/lib/libboost_program_options.a"
 $host-ar rcs "$prefix/lib/libboost_program_options.a" "$po_obj"/*.o
 
