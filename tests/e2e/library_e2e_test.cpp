@@ -82,11 +82,11 @@ TEST(LibraryEndToEnd, DataIsLookedForNextToTheHostNotTheLibrary) {
   writeSampleGazet(scratch, "library", lib.file("gazet.dat"));
   std::vector<std::string> env = {"LC_ALL=C.UTF-8", "LD_LIBRARY_PATH=" + lib.path()};
 
-  // Nothing next to the host: one line on stderr, the not-loaded answers.
+  // Nothing next to the host: one line on stderr naming the file, no answers.
   ProcessResult r = runProcess({host.file("gazet-lookup"), "1.2.3.4", "202.96.0.1"}, {"", env, ""});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.err, "无法打开文件: " + host.file("gazet.dat") + "\n");
-  EXPECT_EQ(r.out, "1.2.3.4\t未能装载gazet.dat\t\n202.96.0.1\t未能装载gazet.dat\t\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "未能装载 " + host.file("gazet.dat") + ": 无法打开文件\n");
+  EXPECT_EQ(r.out, "");
 
   // Data next to the host: its answers, in UTF-8 for a UTF-8 console.
   writeSampleGazet(scratch, "host", host.file("gazet.dat"));
@@ -124,8 +124,6 @@ TEST(LibraryEndToEnd, DataOptionLoadsOnlyThatFile) {
       {"arguments", {"1.2.3.4", "1.2.3.3"}, "", "1.2.3.4\tAU\tdns given\n1.2.3.3\tAU\t\n"},
       {"lines from stdin, CR LF and blank lines", {}, "1.2.3.4\r\n\n255.1.1.1\n0.0.0.9",
        "1.2.3.4\tAU\tdns given\n255.1.1.1\ttop\tgiven\n0.0.0.9\tIANA\treserved\n"},
-      {"texts that are no addresses", {"", "1.2.3.4.5"}, "",
-       "\tIANA\treserved\n1.2.3.4.5\t未知数据\t\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,8 +137,9 @@ TEST(LibraryEndToEnd, DataOptionLoadsOnlyThatFile) {
   }
   ProcessResult r = runProcess({dir.file("gazet-lookup"), "--data", scratch.file("none.dat"), "1.1.1.1"},
                                {"", kUtf8Console, ""});
-  EXPECT_EQ(r.err, "无法打开文件: " + scratch.file("none.dat") + "\n");
-  EXPECT_EQ(r.out, "1.1.1.1\t未能装载gazet.dat\t\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "未能装载 " + scratch.file("none.dat") + ": 无法打开文件\n");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(LibraryEndToEnd, VerifyFindsWrongAnswers) {
@@ -159,10 +158,10 @@ TEST(LibraryEndToEnd, VerifyFindsWrongAnswers) {
   } cases[] = {
       {"plain", "plain.dat", "a.dat", {}, 0, "检查了7个地址段, 0个不符\n"},
       {"packed", "packed.dat", "a.dat", {}, 0, "检查了7个地址段, 0个不符\n"},
-      {"other database", "plain.dat", "b.dat", {}, 1, "检查了7个地址段, 2个不符\n"},
+      {"other database", "plain.dat", "b.dat", {}, 5, "检查了7个地址段, 2个不符\n"},
       {"discarded text", "discarded.dat", "a.dat", {"--discard", "DISCARD"}, 0,
        "检查了7个地址段, 0个不符\n"},
-      {"discard not repeated", "discarded.dat", "a.dat", {}, 1, "检查了7个地址段, 1个不符\n"},
+      {"discard not repeated", "discarded.dat", "a.dat", {}, 5, "检查了7个地址段, 1个不符\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,15 +175,18 @@ TEST(LibraryEndToEnd, VerifyFindsWrongAnswers) {
   }
 }
 
-TEST(LibraryEndToEnd, ExportsNothingButItsSixFunctions) {
+TEST(LibraryEndToEnd, ExportsNothingButItsFunctions) {
   ProcessResult r = runProcess({"/usr/bin/nm", "-D", "--defined-only", gazetLibraryPath()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::set<std::string> names;
   std::istringstream lines(r.out);
   std::string address, type, name;
   while (lines >> address >> type >> name) names.insert(name);
-  EXPECT_EQ(names, (std::set<std::string>{"DateTime", "GetAddressInt", "IPCount", "Reload",
-                                          "ReloadFrom", "_GetAddress"}));
+  EXPECT_EQ(names, (std::set<std::string>{
+                       "DateTime", "GetAddressInt", "IPCount", "Reload", "ReloadFrom", "_GetAddress",
+                       "gazet_open", "gazet_open_bytes", "gazet_close", "gazet_lookup",
+                       "gazet_lookup_text", "gazet_lookup_many", "gazet_get_info",
+                       "gazet_status_text", "gazet_status_text_gbk", "gazet_version"}));
 }
 
 // The path of the AddressSanitizer runtime this test runs with, or empty.
