@@ -165,15 +165,6 @@ TEST(Handle, FailedOpensKeepNothingAndLeaveOtherHandlesWorking) {
   Bytes good = sampleImage("kept"), packed = sampleImage("p", true);
   OpenDb kept;
   ASSERT_EQ(gazet_open_bytes(good.data(), good.size(), &kept.db), GAZET_OK);
-  auto withByte = [](Bytes f, size_t at, uint8_t v) {
-    f[at] = v;
-    sealChecksum(&f);
-    return f;
-  };
-  Bytes shortStream = packed;
-  shortStream.resize(shortStream.size() - 10);
-  putU32(shortStream.data() + 33, getU32(shortStream.data() + 33) - 10);
-  sealChecksum(&shortStream);
   struct Case {
     const char* name;
     Bytes file;
@@ -182,9 +173,9 @@ TEST(Handle, FailedOpensKeepNothingAndLeaveOtherHandlesWorking) {
       {"empty", {}, GAZET_DAMAGED},
       {"56 bytes", Bytes(good.begin(), good.begin() + 56), GAZET_DAMAGED},
       {"one byte changed", [&] { Bytes f = good; f[70] ^= 1; return f; }(), GAZET_DAMAGED},
-      {"version", withByte(good, 4, 2), GAZET_BAD_VERSION},
-      {"property byte", withByte(packed, 57, 225), GAZET_BAD_PROPERTIES},
-      {"short stream", shortStream, GAZET_UNPACK_FAILED},
+      {"version", withSealedByte(good, 4, 2), GAZET_BAD_VERSION},
+      {"property byte", withSealedByte(packed, 57, 225), GAZET_BAD_PROPERTIES},
+      {"short stream", withShortStream(packed, 10), GAZET_UNPACK_FAILED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
