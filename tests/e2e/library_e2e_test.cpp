@@ -16,9 +16,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "export/gazet_builder.h"
-#include "source/source_reader.h"
-#include "tests/fixtures/qqwry_builder.h"
+#include "tests/e2e/sample_gazet.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,47 +24,6 @@ namespace gazet {
 namespace {
 
 const std::vector<std::string> kUtf8Console = {"LC_ALL=C.UTF-8"};
-// GBK bytes of 北京 and 联通.
-const std::string kBeijingGbk = "\xB1\xB1\xBE\xA9", kUnicomGbk = "\xC1\xAA\xCD\xA8";
-
-constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
-
-// A small QQwry database; `tag` tells the databases of a test apart.
-std::vector<uint8_t> sampleQqwry(const std::string& tag) {
-  QqwryBuilder b;
-  b.add(ip(0, 0, 0, 0), ip(0, 255, 255, 255), "IANA", "reserved")
-      .add(ip(1, 0, 0, 0), ip(1, 2, 3, 3), "AU", "")
-      .add(ip(1, 2, 3, 4), ip(1, 2, 3, 4), "AU", "dns " + tag)
-      .add(ip(1, 2, 3, 5), ip(202, 95, 255, 255), "", "")
-      .add(ip(202, 96, 0, 0), ip(202, 96, 63, 255), kBeijingGbk, kUnicomGbk)
-      .add(ip(202, 96, 64, 0), ip(202, 96, 64, 255), kBeijingGbk, "DISCARD")
-      .add(ip(202, 96, 65, 0), ip(255, 255, 255, 255), "top", tag);
-  return b.build();
-}
-
-// Converts a QQwry file into gazet.dat with the real reader and writer.
-bool convert(const std::string& qqwry, const std::string& out, bool lzma,
-             const std::string& discard = "") {
-  setConsoleCharset(ConsoleCharset::kUtf8);
-  SourceImage image;
-  Model model;
-  testing::internal::CaptureStdout();
-  bool ok = loadSource(qqwry, &image) && readSource(image, qqwry, discard, &model) &&
-            buildGazetFile(model, GazetOutputSettings{out, lzma, image.size}).written;
-  std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(ok) << printed;
-  return ok;
-}
-
-// gazet.dat of sampleQqwry(tag) at `out`.
-void writeSampleGazet(const TempDir& scratch, const std::string& tag, const std::string& out,
-                      bool lzma = false) {
-  std::string qqwry = scratch.file("qqwry-" + tag + ".dat");
-  writeFile(qqwry, sampleQqwry(tag));
-  ASSERT_TRUE(convert(qqwry, out, lzma));
-}
 
 void copyExecutable(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
@@ -110,6 +67,15 @@ TEST(LibraryEndToEnd, GbkConsoleGetsTheBytesOfTheFile) {
   ProcessResult r = runProcess({gazetLookupPath(), "--data", dir.file("gazet.dat"), "202.96.0.1"},
                                {"", {"LC_ALL=zh_CN.GBK"}, ""});
   EXPECT_EQ(r.out, "202.96.0.1\t" + kBeijingGbk + "\t" + kUnicomGbk + "\n");
+  // --utf8 and JSON convert in any locale; messages stay in the locale's charset.
+  for (const char* option : {"--utf8", "--format=json"}) {
+    r = runProcess({gazetLookupPath(), "--data", dir.file("gazet.dat"), option, "202.96.0.1", "x"},
+                   {"", {"LC_ALL=zh_CN.GBK"}, ""});
+    EXPECT_NE(r.out.find("北京"), std::string::npos) << r.out;
+    std::string gbkMessage;
+    ASSERT_TRUE(utf8ToGbk("第2个IP参数: 不是IPv4地址: \"x\"\n", &gbkMessage));
+    EXPECT_EQ(r.err, gbkMessage);
+  }
 }
 
 TEST(LibraryEndToEnd, DataOptionLoadsOnlyThatFile) {
