@@ -2,12 +2,12 @@
 // load on first use, the load-failure line and the exported functions.
 // Everything here is plain glue; the work is in the core.
 #include <langinfo.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "common/console.h"
+#include "common/executable_folder.h"
 #include "library/dotted_text.h"
 #include "library/include/rarudideza.h"
 #include "library/load_report.h"
@@ -39,14 +39,11 @@ void release() {
   gState.data = nullptr;
 }
 
-// The folder of the host's executable (up to its last '/') and gazet.dat;
-// false when the executable's path is not available.
+// The folder of the host's executable and gazet.dat; false when the
+// executable's path is not available.
 bool defaultDataPath(std::string* path) {
-  std::string exe(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-  if (n <= 0 || size_t(n) >= exe.size()) return false;
-  exe.resize(size_t(n));
-  *path = exe.substr(0, exe.rfind('/') + 1) + kDataFileName;
+  if (!executableFolder(path)) return false;
+  *path += kDataFileName;
   return true;
 }
 
