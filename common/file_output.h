@@ -1,8 +1,11 @@
 // Whole-file output: the content goes to a temporary file in the target's
 // directory, is flushed to disk and renamed over the target. A failure at any
 // step removes the temporary file, so an existing target keeps its content.
-// A target that is a device or a pipe (/dev/null, /dev/stdout, a FIFO) is
-// written through instead: a rename would put a plain file in its place.
+// A target that is a symbolic link is followed to the file it finally names,
+// which is replaced; the link stays. A replaced file keeps its permission
+// bits (and owner and group where the process may set them). A final target
+// that is a device or a pipe (/dev/null, /dev/stdout, a FIFO) is written
+// through instead: a rename would put a plain file in its place.
 #pragma once
 
 #include <string>
@@ -44,9 +47,12 @@ class FileReplacement {
  private:
   void abandon();
   std::string path_;
+  std::string targetPath_;  // path_ with its symbolic links followed
   std::string tempPath_;
   int fd_ = -1;
   bool direct_ = false;  // writing into the target itself, which is no regular file
+  uint64_t written_ = 0;
+  uint64_t writeBackStart_ = 0;  // the first byte whose write-back has not been started
   OutputResult result_;
 };
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +26,47 @@ mode_t creationMode() {
   return 0666 & ~mask;
 }
 
+// The file a path finally names: symbolic links are followed, a relative
+// link from the folder of the link itself, so that the new file replaces the
+// link's target and the link stays a link. A dangling link names the file it
+// points to, which is then created. False (with errno) for a loop.
+bool finalTarget(const std::string& path, std::string* target) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = current;
+      return true;
+    }
+    std::vector<char> link(PATH_MAX + 1);
+    ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+    if (n < 0) return false;
+    if (size_t(n) >= link.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    std::string text(link.data(), size_t(n));
+    current = text[0] == '/' ? text : directoryOf(current) + text;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Gives the new file the owner, group and permission bits of the file it
+// replaces. The owner can only be kept by a privileged process and the group
+// only by a member of it; what cannot be kept falls back to the process's.
+void keepAttributes(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] int ignored = ::fchown(fd, uid_t(-1), old.st_gid);
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  [[maybe_unused]] int ignored = ::fchmod(fd, old.st_mode & 07777);
+}
+
+// Starts the write-back of a large output while the rest is still being
+// written, so that the fsync before the rename has less left to wait for.
+constexpr size_t kWriteBackPiece = size_t(8) << 20;
+
 bool writeAll(int fd, ByteSpan content) {
   const uint8_t* p = content.data();
   size_t left = content.size();
@@ -37,6 +80,16 @@ bool writeAll(int fd, ByteSpan content) {
     left -= size_t(n);
   }
   return true;
+}
+
+// The rename is an entry of the folder: it reaches the disk with the
+// folder's own fsync. A folder that cannot be synced (some file systems
+// refuse it) changes nothing about the file, which is already in place.
+void syncDirectory(const std::string& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -53,21 +106,27 @@ void FileReplacement::abandon() {
 }
 
 OutputResult FileReplacement::begin() {
+  // What the path finally names, through every link (those of /proc too,
+  // which name pipes and sockets that no path reaches).
   struct stat target;
-  if (::stat(path_.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+  bool exists = ::stat(path_.c_str(), &target) == 0;
+  if (exists && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) return result_ = {OutputStatus::kCannotCreate, errno};
     direct_ = true;
     return result_;
   }
-  std::string dir = directoryOf(path_);
-  std::string pattern = dir + "." + path_.substr(dir.size()) + ".tmp-XXXXXX";
+  if (!finalTarget(path_, &targetPath_)) return result_ = {OutputStatus::kCannotCreate, errno};
+  std::string dir = directoryOf(targetPath_);
+  std::string pattern = dir + "." + targetPath_.substr(dir.size()) + ".tmp-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = ::mkstemp(name.data());
   if (fd_ < 0) return result_ = {OutputStatus::kCannotCreate, errno};
   tempPath_ = name.data();
-  if (::fchmod(fd_, creationMode()) != 0) {
+  if (exists && S_ISREG(target.st_mode)) {
+    keepAttributes(fd_, target);
+  } else if (::fchmod(fd_, creationMode()) != 0) {
     result_ = {OutputStatus::kCannotWrite, errno};
     abandon();
   }
@@ -80,7 +139,17 @@ OutputResult FileReplacement::append(ByteSpan bytes) {
   if (!writeAll(fd_, bytes)) {
     result_ = {OutputStatus::kCannotWrite, errno};
     abandon();
+    return result_;
   }
+  written_ += bytes.size();
+#ifdef __linux__
+  if (!direct_ && written_ - writeBackStart_ >= kWriteBackPiece) {
+    // Only a hint to the kernel: the fsync of commit() is what counts.
+    ::sync_file_range(fd_, off_t(writeBackStart_), off_t(written_ - writeBackStart_),
+                      SYNC_FILE_RANGE_WRITE);
+    writeBackStart_ = written_;
+  }
+#endif
   return result_;
 }
 
@@ -103,10 +172,11 @@ OutputResult FileReplacement::commit() {
     fd_ = -1;
     if (closed != 0) {
       result_ = {OutputStatus::kCannotWrite, errno};
-    } else if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    } else if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
       result_ = {OutputStatus::kCannotWrite, errno};
     } else {
       tempPath_.clear();
+      syncDirectory(directoryOf(targetPath_));
     }
   }
   abandon();
@@ -116,7 +186,12 @@ OutputResult FileReplacement::commit() {
 OutputResult writeWholeFile(const std::string& path, ByteSpan content) {
   FileReplacement file(path);
   if (OutputResult r = file.begin(); !r.ok()) return r;
-  if (OutputResult r = file.append(content); !r.ok()) return r;
+  // In pieces, so that the write-back of the first starts while the rest
+  // is still being written.
+  for (size_t at = 0; at < content.size(); at += kWriteBackPiece) {
+    size_t n = std::min(kWriteBackPiece, content.size() - at);
+    if (OutputResult r = file.append(content.subspan(at, n)); !r.ok()) return r;
+  }
   return file.commit();
 }
 

@@ -17,7 +17,12 @@ struct HandleCloser {
 LoadStatus readDataFile(const char* path, OwnedBytes* out) {
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LoadStatus::kCannotOpen;
+  if (h == INVALID_HANDLE_VALUE) {
+    // A folder exists but is no file to read, as on every system.
+    DWORD attributes = GetFileAttributesA(path);
+    bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return folder ? LoadStatus::kCannotRead : LoadStatus::kCannotOpen;
+  }
   HandleCloser closer{h};
   // Every size and offset of the format is 32-bit: a larger file, whose end
   // lies beyond what the low part holds, is refused rather than read short.

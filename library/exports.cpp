@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "common/executable_folder.h"
 #include "library/dotted_text.h"
 #include "library/include/rarudideza.h"
 #include "library/library_shell.h"
@@ -16,6 +17,7 @@ namespace {
 // nothing is loaded.
 constexpr char kNotLoadedText[] = "\xCE\xB4\xC4\xDC\xD7\xB0\xD4\xD8gazet.dat";
 constexpr char kEmptyText[] = "";
+constexpr char kDataFileName[] = "gazet.dat";
 
 // Everything is constant-initialised and trivially destructible, so hosts may
 // call in from their own static constructors and destructors.
@@ -68,13 +70,15 @@ void releaseLibraryData() {
 
 bool libraryLoadTried() { return gState.loadTried; }
 
+// gazet.dat in the folder of the host's executable.
 bool reloadDefault() {
   std::string path;
-  if (!defaultDataPath(&path)) {
+  if (!executableFolder(&path)) {
     gState.loadTried = true;
     releaseLibraryData();
     return false;
   }
+  path += kDataFileName;
   return reloadFrom(path.c_str());
 }
 

@@ -144,16 +144,7 @@ TEST(Exports, LoadFailuresPrintTheirLine) {
   const Library& lib = library();
   TempDir dir;
   std::string path = dir.file("gazet.dat");
-  auto withByte = [](Bytes f, size_t at, uint8_t v) {
-    f[at] = v;
-    sealChecksum(&f);
-    return f;
-  };
   Bytes plain = sampleImage("a", 1, false), packed = sampleImage("a", 1, true);
-  Bytes shortStream = packed;
-  shortStream.resize(shortStream.size() - 10);
-  putU32(shortStream.data() + 33, getU32(shortStream.data() + 33) - 10);
-  sealChecksum(&shortStream);
   struct Case {
     const char* name;
     Bytes file;
@@ -162,9 +153,9 @@ TEST(Exports, LoadFailuresPrintTheirLine) {
       {"56 bytes", Bytes(plain.begin(), plain.begin() + 56), "Gazet.dat文件已损坏,请重新下载.\n"},
       {"one byte changed", [&] { Bytes f = plain; f[70] ^= 1; return f; }(),
        "Gazet.dat文件已损坏,请重新下载.\n"},
-      {"version", withByte(plain, 4, 2), "gazet.dat格式版本与本程序不附.\n"},
-      {"property byte", withByte(packed, 57, 225), "无法初始化解码器.\n"},
-      {"short stream", shortStream, "无法解压数据.\n"},
+      {"version", withSealedByte(plain, 4, 2), "gazet.dat格式版本与本程序不附.\n"},
+      {"property byte", withSealedByte(packed, 57, 225), "无法初始化解码器.\n"},
+      {"short stream", withShortStream(packed, 10), "无法解压数据.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

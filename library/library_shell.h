@@ -8,10 +8,6 @@
 
 namespace gazet {
 
-// gazet.dat in the folder of the host's executable; false when the
-// executable's path is not available.
-bool defaultDataPath(std::string* path);
-
 // Tells the user that loading `path` failed (a message box on Windows, a line
 // on standard error elsewhere).
 void reportLoadFailure(LoadStatus status, const std::string& path);

@@ -1,8 +1,6 @@
-// The shell of librarudideza.so: the host's folder from /proc/self/exe, the
-// load of first use, the load-failure line on standard error and the
-// release at unload.
+// The shell of librarudideza.so: the load of first use, the load-failure
+// line on standard error and the release at unload.
 #include <langinfo.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -14,8 +12,6 @@
 namespace gazet {
 namespace {
 
-constexpr char kDataFileName[] = "gazet.dat";
-
 bool gbkConsole() {
   // The host's current locale; the library never sets one itself.
   const char* codeset = nl_langinfo(CODESET);
@@ -26,16 +22,6 @@ bool gbkConsole() {
 __attribute__((destructor)) void unloadLibrary() { releaseLibraryData(); }
 
 }  // namespace
-
-// The folder of the host's executable (up to its last '/') and gazet.dat.
-bool defaultDataPath(std::string* path) {
-  std::string exe(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-  if (n <= 0 || size_t(n) >= exe.size()) return false;
-  exe.resize(size_t(n));
-  *path = exe.substr(0, exe.rfind('/') + 1) + kDataFileName;
-  return true;
-}
 
 void reportLoadFailure(LoadStatus status, const std::string& path) {
   std::string line = messageLine(loadMessageFor(status, path), gbkConsole()) + "\n";

@@ -1,6 +1,5 @@
 // The shell of rarudideza.dll: the load at process attach, the release at
-// process detach, the host's folder from GetModuleFileNameA and the load
-// failures as message boxes.
+// process detach and the load failures as message boxes.
 #include <windows.h>
 
 #include <string>
@@ -12,12 +11,6 @@
 namespace gazet {
 namespace {
 
-constexpr char kDataFileName[] = "gazet.dat";
-// The path of the host into 2048 bytes, at most 2038 of them, so that the
-// file name and its terminator always fit after the folder.
-constexpr DWORD kPathBufferSize = 2048;
-constexpr DWORD kPathLimit = 2038;
-
 // A program text as the ANSI functions take it: GBK bytes.
 std::string gbkText(const std::string& utf8) {
   std::string gbk;
@@ -25,18 +18,6 @@ std::string gbkText(const std::string& utf8) {
 }
 
 }  // namespace
-
-bool defaultDataPath(std::string* path) {
-  char exe[kPathBufferSize] = {};
-  DWORD n = GetModuleFileNameA(nullptr, exe, kPathLimit);
-  if (n == 0 || n >= kPathLimit) return false;
-  std::string full(exe, n);
-  // The folder up to its last backslash; a path without one is taken as a
-  // folder of its own, as the system does.
-  size_t separator = full.find_last_of('\\');
-  *path = (separator == std::string::npos ? std::string() : full.substr(0, separator + 1)) + kDataFileName;
-  return true;
-}
 
 void reportLoadFailure(LoadStatus status, const std::string& path) {
   LoadMessage message = loadMessageFor(status, path);

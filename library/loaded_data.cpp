@@ -19,6 +19,8 @@ LoadStatus loadGazetDataFromBytes(OwnedBytes file, LoadedData* out) {
     return LoadStatus::kNoMemory;
   }
   out->recordCount = view.header.recordCount;
+  // Unpacking keeps the header as stored, packed flag included.
+  out->packed = view.header.packedFlag == 1;
   formatDateText(view.header.buildTime, out->dateText);
   return LoadStatus::kLoaded;
 }

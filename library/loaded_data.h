@@ -16,6 +16,7 @@ constexpr size_t kDateTextSize = 32;
 struct LoadedData {
   LookupTable table;
   uint32_t recordCount = 0;  // the header's recordCount
+  bool packed = false;       // the file held its payload LZMA-packed
   char dateText[kDateTextSize] = {};
 };
 

@@ -183,13 +183,7 @@ TEST(LoadedData, FileFailures) {
   TempDir dir;
   LoadedData data;
   EXPECT_EQ(loadGazetData(dir.file("missing.dat").c_str(), &data), LoadStatus::kCannotOpen);
-  // A folder: Windows refuses to open it as a file; elsewhere it opens and
-  // cannot be read.
-#ifdef _WIN32
-  EXPECT_EQ(loadGazetData(dir.path().c_str(), &data), LoadStatus::kCannotOpen);
-#else
   EXPECT_EQ(loadGazetData(dir.path().c_str(), &data), LoadStatus::kCannotRead);
-#endif
   writeFile(dir.file("gazet.dat"), sampleBuilder().packed());
   EXPECT_EQ(loadGazetData(dir.file("gazet.dat").c_str(), &data), LoadStatus::kLoaded);
   EXPECT_EQ(data.recordCount, 4321u);

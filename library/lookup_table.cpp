@@ -1,6 +1,7 @@
 #include "library/lookup_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace gazet {
@@ -140,6 +141,11 @@ bool sameAnswer(const LookupAnswer& a, const LookupAnswer& b) {
   return a.country == b.country && a.area == b.area;
 }
 
+uint16_t storedLength(const LookupTable& t, uint32_t at) {
+  size_t length = std::strlen(reinterpret_cast<const char*>(t.texts.data() + at));
+  return length < kLongTextLength ? uint16_t(length) : kLongTextLength;
+}
+
 // Keeps the image bytes up to the end of the last text an answer names,
 // then the library's two texts and the spare bytes; rewrites the stand-ins.
 void placeTexts(const GazetView& view, LookupTable* t) {
@@ -165,6 +171,8 @@ void placeTexts(const GazetView& view, LookupTable* t) {
       if (*slot == kEmptySlot) *slot = emptyAt;
       else if (*slot == kUnknownSlot) *slot = unknownAt;
     }
+    a.countryLength = storedLength(*t, a.country);
+    a.areaLength = storedLength(*t, a.area);
   }
 }
 
@@ -182,6 +190,37 @@ void buildPrefixTable(LookupTable* t) {
 }
 
 }  // namespace
+
+void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count,
+                   uint32_t* positions) {
+  // Sixteen searches in flight: enough to cover a memory read's latency,
+  // few enough that their state stays in registers and the first level cache.
+  constexpr size_t kGroup = 16;
+  const uint32_t* starts = t.starts.data();
+  const uint32_t* floors = t.prefixFloor.data();
+  for (size_t done = 0; done < count; done += kGroup) {
+    const size_t g = std::min(kGroup, count - done);
+    const uint32_t* a = addresses + done;
+    uint32_t base[kGroup], n[kGroup];
+    uint32_t widest = 1;
+    for (size_t k = 0; k < g; ++k) {
+      uint32_t prefix = a[k] >> (32 - kPrefixBits);
+      base[k] = floors[prefix];
+      n[k] = floors[prefix + 1] - base[k] + 1;
+      widest = std::max(widest, n[k]);
+    }
+    // The same halving as findInterval; a search that has finished (n of 1,
+    // half of 0) stays where it is, so all run for the widest one's steps.
+    for (; widest > 1; widest -= widest / 2) {
+      for (size_t k = 0; k < g; ++k) {
+        uint32_t half = n[k] / 2;
+        base[k] = starts[base[k] + half] <= a[k] ? base[k] + half : base[k];
+        n[k] -= half;
+      }
+    }
+    for (size_t k = 0; k < g; ++k) positions[done + k] = base[k];
+  }
+}
 
 bool buildLookupTable(const GazetView& view, LookupTable* out) {
   // Texts are addressed by 32-bit offsets with room for the library's own behind them.

@@ -26,9 +26,16 @@ constexpr char kUnknownCountryText[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
 // it, the search of a random address of the real data takes a step or two).
 constexpr unsigned kPrefixBits = 18;
 
+// A text length of this value or more is not stored: the text is measured.
+constexpr uint16_t kLongTextLength = 0xFFFF;
+
 struct LookupAnswer {
   uint32_t country = 0;  // offset of the country text in LookupTable::texts
   uint32_t area = 0;     // offset of the area text
+  // Byte lengths of the two texts, or kLongTextLength: a host that asks for
+  // the lengths then needs no pass over the texts, nearly always.
+  uint16_t countryLength = 0;
+  uint16_t areaLength = 0;
 };
 
 struct LookupTable {
@@ -65,6 +72,18 @@ inline uint32_t findInterval(const LookupTable& t, uint32_t address) {
   }
   return uint32_t(base - starts);
 }
+
+// First and last address of interval i.
+inline uint32_t intervalFirst(const LookupTable& t, uint32_t i) { return t.starts[i]; }
+inline uint32_t intervalLast(const LookupTable& t, uint32_t i) {
+  return i + 1 < t.starts.size() ? t.starts[i + 1] - 1 : 0xFFFFFFFFu;
+}
+
+// The intervals of `count` addresses, into `positions`: the searches of a
+// group of addresses run step by step side by side, so that the memory
+// reads of independent searches overlap instead of waiting one for another.
+void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count,
+                   uint32_t* positions);
 
 // Nonzero when one of the eight bytes of `word` is zero.
 inline uint64_t zeroByteMask(uint64_t word) {

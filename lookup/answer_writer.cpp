@@ -1,56 +1,160 @@
 #include "lookup/answer_writer.h"
 
 #include "common/console.h"
+#include "common/dotted_address.h"
 
 namespace gazet {
 namespace {
 
 constexpr size_t kFlushAt = 1 << 16;
-// The library has at most this many distinct texts, so the cache stays small;
-// the bound only guards against a data file of endless texts.
+// Far above the real database's ~132,000 distinct texts; the bound only
+// keeps a data file of endless texts from growing the cache without end.
 constexpr size_t kMaxCachedTexts = 1 << 20;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+void appendDotted(std::string* out, uint32_t address) {
+  char text[kDottedAddressRoom];
+  out->append(text, appendDottedAddress(text, address));
+}
 
 }  // namespace
 
-AnswerWriter::AnswerWriter(std::FILE* out, bool flushEveryLine)
-    : out_(out), flushEveryLine_(flushEveryLine), convert_(consoleCharset() == ConsoleCharset::kUtf8) {
+std::string gbkToUtf8Lossy(std::string_view gbk) {
+  std::string utf8;
+  if (gbkToUtf8(gbk, &utf8)) return utf8;
+  // Character by character: ASCII as it is, a two-byte GBK character if it
+  // converts, anything else one replacement character per byte.
+  utf8.clear();
+  for (size_t i = 0; i < gbk.size();) {
+    unsigned char c = static_cast<unsigned char>(gbk[i]);
+    if (c < 0x80) {
+      utf8 += char(c);
+      ++i;
+      continue;
+    }
+    std::string one;
+    if (i + 1 < gbk.size() && gbkToUtf8(gbk.substr(i, 2), &one) && !one.empty()) {
+      utf8 += one;
+      i += 2;
+      continue;
+    }
+    utf8 += kReplacement;
+    ++i;
+  }
+  return utf8;
+}
+
+AnswerWriter::AnswerWriter(std::FILE* out, const OutputSettings& settings)
+    : out_(out),
+      settings_(settings),
+      convert_(settings.format == OutputFormat::kJson || settings.utf8 ||
+               consoleCharset() == ConsoleCharset::kUtf8) {
   buffer_.reserve(kFlushAt + 4096);
 }
 
-AnswerWriter::~AnswerWriter() { flush(); }
-
-void AnswerWriter::appendText(const char* gbk) {
-  std::string_view text(gbk);
-  if (!convert_) {
-    buffer_ += text;
-    return;
-  }
-  auto found = converted_.find(text);
-  if (found != converted_.end()) {
-    buffer_ += found->second;
-    return;
-  }
-  std::string utf8;
-  // Bytes that are no GBK text go out as they are.
-  if (!gbkToUtf8(text, &utf8)) utf8 = text;
-  buffer_ += utf8;
-  if (converted_.size() < kMaxCachedTexts) converted_.emplace(text, std::move(utf8));
+const std::string& AnswerWriter::utf8Of(const char* gbk, size_t length) {
+  auto found = converted_.find(gbk);
+  if (found != converted_.end()) return found->second;
+  if (converted_.size() >= kMaxCachedTexts) converted_.clear();
+  return converted_.emplace(gbk, gbkToUtf8Lossy(std::string_view(gbk, length))).first->second;
 }
 
-void AnswerWriter::write(std::string_view address, const char* country, const char* area) {
-  buffer_ += address;
-  buffer_ += '\t';
-  appendText(country);
-  buffer_ += '\t';
-  appendText(area);
+void AnswerWriter::appendText(const char* gbk, size_t length) {
+  if (convert_) buffer_ += utf8Of(gbk, length);
+  else buffer_.append(gbk, length);
+}
+
+void AnswerWriter::appendJsonString(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  buffer_ += '"';
+  for (char c : utf8) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      buffer_ += '\\';
+      buffer_ += c;
+    } else if (u < 0x20) {
+      buffer_ += "\\u00";
+      buffer_ += kHex[u >> 4];
+      buffer_ += kHex[u & 15];
+    } else {
+      buffer_ += c;
+    }
+  }
+  buffer_ += '"';
+}
+
+void AnswerWriter::appendJsonText(const char* gbk, size_t length) {
+  appendJsonString(utf8Of(gbk, length));
+}
+
+void AnswerWriter::endLine() {
   buffer_ += '\n';
-  if (flushEveryLine_ || buffer_.size() >= kFlushAt) flush();
+  if (buffer_.size() >= kFlushAt) flush();
 }
 
-void AnswerWriter::flush() {
-  if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
-  std::fflush(out_);
+void AnswerWriter::write(std::string_view address, const gazet_answer& a) {
+  if (settings_.format == OutputFormat::kJson) {
+    buffer_ += "{\"address\":";
+    appendJsonString(address);
+    buffer_ += ",\"country\":";
+    appendJsonText(a.country, a.country_length);
+    buffer_ += ",\"area\":";
+    appendJsonText(a.area, a.area_length);
+    buffer_ += ",\"first\":\"";
+    appendDotted(&buffer_, a.first);
+    buffer_ += "\",\"last\":\"";
+    appendDotted(&buffer_, a.last);
+    buffer_ += "\"}";
+  } else {
+    buffer_ += address;
+    buffer_ += '\t';
+    appendText(a.country, a.country_length);
+    buffer_ += '\t';
+    appendText(a.area, a.area_length);
+    if (settings_.range) {
+      buffer_ += '\t';
+      appendDotted(&buffer_, a.first);
+      buffer_ += '\t';
+      appendDotted(&buffer_, a.last);
+    }
+  }
+  endLine();
+}
+
+void AnswerWriter::writeInfo(const gazet_info& info) {
+  const char* packed = info.packed ? "yes" : "no";
+  if (settings_.format == OutputFormat::kJson) {
+    buffer_ += "{\"records\":" + std::to_string(info.record_count) + ",\"built\":\"";
+    buffer_ += info.built;
+    buffer_ += "\",\"packed\":";
+    buffer_ += info.packed ? "true" : "false";
+    buffer_ += ",\"edition_country\":";
+    appendJsonText(info.edition_country, info.edition_country_length);
+    buffer_ += ",\"edition_area\":";
+    appendJsonText(info.edition_area, info.edition_area_length);
+    buffer_ += '}';
+    endLine();
+    return;
+  }
+  buffer_ += "records\t" + std::to_string(info.record_count) + "\nbuilt\t";
+  buffer_ += info.built;
+  buffer_ += "\npacked\t";
+  buffer_ += packed;
+  buffer_ += "\nedition\t";
+  appendText(info.edition_country, info.edition_country_length);
+  buffer_ += '\t';
+  appendText(info.edition_area, info.edition_area_length);
+  endLine();
+}
+
+bool AnswerWriter::flush() {
+  if (failed_) return false;
+  if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) {
+    failed_ = true;
+  }
   buffer_.clear();
+  if (std::fflush(out_) != 0 || std::ferror(out_)) failed_ = true;
+  return !failed_;
 }
 
 }  // namespace gazet

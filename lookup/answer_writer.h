@@ -1,37 +1,57 @@
-// Writes answers as "IP<TAB>country<TAB>area" lines in the console's
-// character set, buffered: the library's GBK texts are converted once per
-// distinct text for a UTF-8 console, and the output goes out in large writes
-// (after every line when the input is a terminal).
+// gazet-lookup's output: one line per answer, tab-separated or JSON,
+// buffered and written in large pieces. Texts are the library's GBK bytes,
+// converted to UTF-8 once per distinct text when the output is UTF-8.
+// Every write is checked: after a failure the writer writes nothing more.
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "library/include/rarudideza.h"
+
 namespace gazet {
+
+enum class OutputFormat { kTsv, kJson };
+
+struct OutputSettings {
+  OutputFormat format = OutputFormat::kTsv;
+  bool utf8 = false;   // texts in UTF-8 (always for JSON; otherwise the console's charset)
+  bool range = false;  // the tab form also gives the range's first and last address
+};
 
 class AnswerWriter {
  public:
-  AnswerWriter(std::FILE* out, bool flushEveryLine);
-  ~AnswerWriter();
+  AnswerWriter(std::FILE* out, const OutputSettings& settings);
 
-  void write(std::string_view address, const char* country, const char* area);
-  void flush();
+  // `address` is the input as given (without the blanks around it).
+  void write(std::string_view address, const gazet_answer& answer);
+  void writeInfo(const gazet_info& info);
+
+  // Writes out what is buffered; false once any write has failed (errno
+  // tells why).
+  bool flush();
+  bool failed() const { return failed_; }
 
  private:
-  void appendText(const char* gbk);
+  void appendText(const char* gbk, size_t length);
+  void appendJsonString(std::string_view utf8);
+  void appendJsonText(const char* gbk, size_t length);
+  const std::string& utf8Of(const char* gbk, size_t length);
+  void endLine();
 
   std::FILE* out_;
-  bool flushEveryLine_;
+  OutputSettings settings_;
   bool convert_;
+  bool failed_ = false;
   std::string buffer_;
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
-  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> converted_;
+  // Keyed by where the text lies: answers of one handle point at one copy
+  // of each distinct text.
+  std::unordered_map<const char*, std::string> converted_;
 };
+
+// GBK bytes as UTF-8; a byte sequence that is no GBK character becomes U+FFFD.
+std::string gbkToUtf8Lossy(std::string_view gbk);
 
 }  // namespace gazet

@@ -1,10 +1,15 @@
 // The command line of gazet-lookup:
-//   gazet-lookup [--data FILE] [IP ...]
+//   gazet-lookup [--data FILE] [--format tsv|json] [--utf8] [--range] [--int] [IP ...]
+//   gazet-lookup [--data FILE] --info
 //   gazet-lookup [--data FILE] --verify QQWRY [--discard TEXT]
+//   gazet-lookup --help | --version
+// Every option that takes a value takes it as the next word or after '='.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "lookup/answer_writer.h"
 
 namespace gazet {
 
@@ -13,10 +18,19 @@ struct LookupOptions {
   std::string verifyPath;      // the QQwry database to check against; empty: look up
   std::string discardText;     // as given on the command line
   bool hasDiscard = false;
+  OutputSettings output;
+  bool integers = false;       // --int: a decimal number is an address too
+  bool info = false;
+  bool help = false;
+  bool version = false;
   std::vector<std::string> addresses;  // empty: one address per line from stdin
 };
 
-// False, after printing the usage, when the command line is not understood.
+// False, after saying why on standard error, when the command line is not
+// understood.
 bool parseLookupOptions(int argc, char** argv, LookupOptions* out);
+
+// The usage text of --help, with where the data file is looked for.
+std::string usageText(const std::string& defaultDataPath);
 
 }  // namespace gazet

@@ -4,7 +4,6 @@
 
 #include "common/console.h"
 #include "common/dotted_address.h"
-#include "library/include/rarudideza.h"
 #include "source/source_image.h"
 #include "source/source_reader.h"
 
@@ -26,7 +25,7 @@ std::string shown(std::string_view gbk) {
 }
 
 void printFailure(uint32_t address, std::string_view wantCountry, std::string_view wantArea,
-                  const LocationResult* got) {
+                  std::string_view gotCountry, std::string_view gotArea) {
   ConsoleLine()
       .raw(formatDottedAddress(address))
       .text("\t应为 ")
@@ -34,15 +33,16 @@ void printFailure(uint32_t address, std::string_view wantCountry, std::string_vi
       .raw("/")
       .raw(shown(wantArea))
       .text(", 得到 ")
-      .raw(shown(got->country))
+      .raw(shown(gotCountry))
       .raw("/")
-      .raw(shown(got->area))
+      .raw(shown(gotArea))
       .end();
 }
 
 }  // namespace
 
-bool checkAgainstSource(const std::string& qqwryPath, const std::string& discardText,
+bool checkAgainstSource(const LibraryBinding& lib, const gazet_db* db,
+                        const std::string& qqwryPath, const std::string& discardText,
                         CheckCounts* counts) {
   SourceImage image;
   Model model;
@@ -52,14 +52,25 @@ bool checkAgainstSource(const std::string& qqwryPath, const std::string& discard
   for (const RangeRecord& range : model.ranges.records) {
     std::string_view wantCountry = kUnknownCountry, wantArea;
     if (hasPlace(range)) {
-      wantCountry = cut(model.texts.entries[range.countryId].text);
-      wantArea = cut(model.texts.entries[range.areaId].text);
+      wantCountry = model.texts.entries[range.countryId].text;
+      wantArea = model.texts.entries[range.areaId].text;
     }
     bool ok = true;
     for (uint32_t address : {range.start, range.start + (range.end - range.start) / 2, range.end}) {
-      const LocationResult* got = GetAddressInt(address);
-      if (got->country == wantCountry && got->area == wantArea) continue;
-      if (ok && counts->failed < kReportedFailures) printFailure(address, wantCountry, wantArea, got);
+      gazet_answer a;
+      lib.lookup(db, address, &a);
+      std::string_view country(a.country, a.country_length), area(a.area, a.area_length);
+      bool inRange = a.first <= address && address <= a.last;
+      const LocationResult* classic = lib.getAddressInt(address);
+      if (inRange && country == wantCountry && area == wantArea &&
+          classic->country == cut(wantCountry) && classic->area == cut(wantArea)) {
+        continue;
+      }
+      if (ok && counts->failed < kReportedFailures) {
+        bool handleWrong = !inRange || country != wantCountry || area != wantArea;
+        printFailure(address, wantCountry, wantArea, handleWrong ? country : classic->country,
+                     handleWrong ? area : classic->area);
+      }
       ok = false;
     }
     ++counts->ranges;

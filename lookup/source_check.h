@@ -1,8 +1,12 @@
-// --verify: every range of a QQwry database, looked up through the library,
+// --verify: every range of a QQwry database, looked up through the library
+// (the handle, and the classic GetAddressInt with the same file loaded),
 // must come back with its own texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "lookup/library_binding.h"
 
 namespace gazet {
 
@@ -13,9 +17,11 @@ struct CheckCounts {
 
 // Reads the database (its reader prints why when it cannot) and looks up
 // each range's start, end and middle: a range with a place must give its
-// country and area text, an empty range "未知数据" and "". Prints the first
-// few wrong answers and the counts. False when the database cannot be read.
-bool checkAgainstSource(const std::string& qqwryPath, const std::string& discardText,
+// country and area text (GetAddressInt: their first 1023 bytes), an empty
+// range "未知数据" and "". Prints the first few wrong answers and the
+// counts. False when the database cannot be read.
+bool checkAgainstSource(const LibraryBinding& lib, const gazet_db* db,
+                        const std::string& qqwryPath, const std::string& discardText,
                         CheckCounts* counts);
 
 }  // namespace gazet

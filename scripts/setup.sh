@@ -19,11 +19,16 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# A GBK locale, for the tests of a GBK console.
+# A GBK locale, for the tests of a GBK console (and wine's code page 936).
+# Listed in /etc/locale.gen, so that a later package install, which
+# regenerates the locale archive from that list, keeps it.
 if ! locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" localedef -f GBK -i zh_CN zh_CN.GBK || echo "setup: no GBK locale; its tests will skip"
+  if ! grep -qx 'zh_CN.GBK GBK' /etc/locale.gen 2>/dev/null; then
+    echo 'zh_CN.GBK GBK' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${sudo_cmd[@]}" locale-gen >/dev/null || echo "setup: no GBK locale; its tests will skip"
 fi
 
 # The 32-bit Windows build: cross compiler, wine and what its tests use.

@@ -1,6 +1,7 @@
 #include "tool/driver.h"
 
 #include "common/console.h"
+#include "common/file_identity.h"
 #include "export/gazet_builder.h"
 #include "export/gbwry_writer.h"
 #include "export/text_listing.h"
@@ -16,6 +17,12 @@ constexpr const char* kBanner = "gazet 0.2.2c";
 // Loads and walks the input into `model`, then hands it to the writer the
 // settings select.
 int convert(const RunSettings& settings, Model& model, bool* printTiming) {
+  // Replacing the input by its own conversion would lose the database.
+  if (sameFile(settings.inputPath, settings.outputPath)) {
+    ConsoleLine().raw(settings.outputPath).text("是输入文件本身,未生成文件").end();
+    *printTiming = false;
+    return kExitFailed;
+  }
   SourceImage image;
   if (!loadSource(settings.inputPath, &image)) return kExitBadInput;
   if (!readSource(image, settings.inputPath, settings.discardText, &model)) return kExitBadInput;
@@ -41,7 +48,7 @@ std::string timingLine(uint32_t start, uint32_t now) {
 int runGazet(int argc, const char* const* argv) {
   printLine(kBanner);
   RunSettings settings;
-  parseOptions(argc, argv, &settings);
+  if (!parseOptions(argc, argv, &settings)) return kExitFailed;
   uint32_t start = tickMilliseconds();
   int status = kExitOk;
   Model model;  // the run's; released after the timing line

@@ -57,10 +57,20 @@ void printVersion() {
 
 void printHint() { printLine("使用\"gazet -h\"命令可查看更多选项"); }
 
-void parseOptions(int argc, const char* const* argv, RunSettings* settings) {
+bool parseOptions(int argc, const char* const* argv, RunSettings* settings) {
   po::options_description table = optionTable();
+  po::parsed_options parsed = po::command_line_parser(argc, argv).options(table).run();
+  // The table declares no positional arguments, and the parser would drop a
+  // stray word silently: "gazet qqwry.dat out.dat" would convert the default
+  // files instead of the ones typed.
+  for (const po::option& o : parsed.options) {
+    if (o.position_key == -1) continue;
+    ConsoleLine().text("无法识别的参数 ").raw(o.original_tokens.empty() ? "" : o.original_tokens[0]).end();
+    printHint();
+    return false;
+  }
   po::variables_map given;
-  po::store(po::command_line_parser(argc, argv).options(table).run(), given);
+  po::store(parsed, given);
   po::notify(given);
 
   if (argc == 1) printHint();
@@ -70,13 +80,13 @@ void parseOptions(int argc, const char* const* argv, RunSettings* settings) {
     std::ostringstream help;
     help << table;
     ConsoleLine().raw(help.str()).endNoNewline();
-    return;
+    return true;
   }
   if (given.count("ver")) {
     settings->writeGazet = false;
     settings->printTiming = false;
     printVersion();
-    return;
+    return true;
   }
   settings->inputPath = given["input"].as<std::string>();
   settings->outputPath = given["output"].as<std::string>();
@@ -84,7 +94,7 @@ void parseOptions(int argc, const char* const* argv, RunSettings* settings) {
     settings->writeLibrary = true;
     settings->writeGazet = false;
     settings->printTiming = false;
-    return;
+    return true;
   }
   settings->discardText = discardTextFromArgument(given["discard"].as<std::string>());
   if (given.count("gbwry")) {
@@ -98,6 +108,7 @@ void parseOptions(int argc, const char* const* argv, RunSettings* settings) {
   } else if (given.count("lzma")) {
     settings->useLzma = true;
   }
+  return true;
 }
 
 }  // namespace gazet

@@ -9,8 +9,9 @@ namespace gazet {
 // Fills `settings` from the arguments; prints the hint when there are none,
 // and the help or the version text when asked for (and then selects no work).
 // A command line the option library rejects throws its exception
-// (boost::program_options::error).
-void parseOptions(int argc, const char* const* argv, RunSettings* settings);
+// (boost::program_options::error). An argument that is no option is
+// rejected here: false, after its line and the hint.
+bool parseOptions(int argc, const char* const* argv, RunSettings* settings);
 
 // "使用"gazet -h"命令可查看更多选项"
 void printHint();

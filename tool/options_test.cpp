@@ -22,7 +22,7 @@ Parsed parse(std::vector<const char*> args) {
   args.insert(args.begin(), "gazet");
   Parsed p;
   testing::internal::CaptureStdout();
-  parseOptions(int(args.size()), args.data(), &p.settings);
+  EXPECT_TRUE(parseOptions(int(args.size()), args.data(), &p.settings));
   p.printed = testing::internal::GetCapturedStdout();
   return p;
 }
@@ -111,6 +111,29 @@ TEST(ParseOptionsTest, RejectedCommandLinesThrowTheLibrarysError) {
     EXPECT_THROW(parseOptions(int(argv.size()), argv.data(), &settings),
                  boost::program_options::error)
         << args[0];
+  }
+}
+
+TEST(ParseOptionsTest, AWordThatIsNoOptionIsRejectedByName) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* word;
+  } cases[] = {
+      {{"qqwry.dat", "out.dat"}, "qqwry.dat"},
+      {{"-i", "db.dat", "extra-word"}, "extra-word"},
+      {{"-t", "--", "-l"}, "-l"},
+      {{"-h", "stray"}, "stray"},  // checked before anything is acted on
+  };
+  for (const Case& c : cases) {
+    setConsoleCharset(ConsoleCharset::kUtf8);
+    std::vector<const char*> argv = c.args;
+    argv.insert(argv.begin(), "gazet");
+    RunSettings settings;
+    testing::internal::CaptureStdout();
+    bool ok = parseOptions(int(argv.size()), argv.data(), &settings);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ok) << c.word;
+    EXPECT_EQ(printed, std::string("无法识别的参数 ") + c.word + "\n使用\"gazet -h\"命令可查看更多选项\n");
   }
 }
 

@@ -1,19 +1,29 @@
 /* librarudideza.so: IPv4 address to place, read from gazet.dat.
  *
- * The library loads gazet.dat from the folder of the host's executable at
- * the first query (or from any path through ReloadFrom, which a host should
- * call first when its executable's folder is not where the data lies, as
- * for an interpreter). A load that fails prints one line on standard error
- * and leaves the library answering "未能装载gazet.dat" (GBK bytes).
+ * Two interfaces over one core.
  *
- * Texts are the GBK bytes of gazet.dat, NUL-terminated, at most 1023
- * bytes. Every returned pointer points to storage of the library: read it,
- * never write or free it. A lookup's texts are replaced by the next lookup,
- * so copy what you keep. Call from one thread at a time. */
+ * The classic functions (_GetAddress to ReloadFrom) keep one database per
+ * process. The library loads gazet.dat from the folder of the host's
+ * executable at the first query (or from any path through ReloadFrom, which
+ * a host should call first when its executable's folder is not where the
+ * data lies, as for an interpreter). A load that fails prints one line on
+ * standard error and leaves the library answering "未能装载gazet.dat" (GBK
+ * bytes). Texts are the GBK bytes of gazet.dat, NUL-terminated, at most 1023
+ * bytes, in storage of the library that the next lookup overwrites: copy
+ * what you keep. Call them from one thread at a time.
+ *
+ * The handle functions (gazet_*) open any number of databases, each a
+ * handle that never changes after gazet_open returns: any number of threads
+ * may look up in one handle at once, without locks. They print nothing;
+ * every failure is a status code (gazet_status_text says what it means).
+ * Answers point into the handle: the texts stay valid, whole, until
+ * gazet_close. Opening and closing are the host's to order: close a handle
+ * only when no thread uses it any more. */
 #ifndef RARUDIDEZA_H
 #define RARUDIDEZA_H
 
 #include <stdbool.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -49,6 +59,83 @@ bool Reload(void);
 /* Loads the gazet.dat file at `path`, as Reload does. NULL leaves nothing
  * loaded and prints nothing. */
 bool ReloadFrom(const char* path);
+
+/* ---- Handles ---------------------------------------------------------- */
+
+/* Status codes of the handle functions. */
+#define GAZET_OK 0
+#define GAZET_CANNOT_OPEN 1     /* the file does not open for reading */
+#define GAZET_NO_MEMORY 2       /* no memory for the file or its tables */
+#define GAZET_CANNOT_READ 3     /* the read failed (a folder, a file that shrank) */
+#define GAZET_DAMAGED 4         /* too short, checksum mismatch, or records that do not hold together */
+#define GAZET_BAD_VERSION 5     /* a format version other than 3 */
+#define GAZET_BAD_PROPERTIES 6  /* LZMA properties the decoder cannot use */
+#define GAZET_UNPACK_FAILED 7   /* the packed payload does not unpack */
+#define GAZET_BAD_ADDRESS 8     /* a text that is not a dotted-quad IPv4 address */
+#define GAZET_BAD_ARGUMENT 9    /* a null pointer where one is needed */
+
+/* An open gazet.dat. */
+typedef struct gazet_db gazet_db;
+
+/* The answer of a lookup. The texts are GBK bytes, NUL-terminated, inside
+ * the handle; the lengths count bytes without the NUL. first and last are the
+ * addresses of the widest range around the address that has the same
+ * answer (as numbers, a.b.c.d being a * 2^24 + b * 2^16 + c * 2^8 + d). An
+ * address no record covers answers "未知数据" and "". */
+typedef struct gazet_answer {
+  const char* country;
+  size_t country_length;
+  const char* area;
+  size_t area_length;
+  uint32_t first;
+  uint32_t last;
+} gazet_answer;
+
+/* What a handle holds. Every text lies inside the handle. */
+typedef struct gazet_info {
+  uint32_t record_count;        /* valid records of the converted database */
+  const char* built;            /* build time of the file, "YYYY-MM-DD hh:mm:ss" */
+  uint32_t packed;              /* 1 when the file held its payload LZMA-packed */
+  const char* edition_country;  /* the texts of the range holding 255.255.255.255, */
+  size_t edition_country_length; /* where QQwry keeps its edition (GBK) */
+  const char* edition_area;
+  size_t edition_area_length;
+} gazet_info;
+
+/* Opens the gazet.dat at `path` (plain or packed). GAZET_OK with a new
+ * handle in *db; any other status leaves *db NULL and keeps nothing. */
+int gazet_open(const char* path, gazet_db** db);
+
+/* The same from the `size` bytes of a gazet.dat file at `bytes` (copied: the
+ * caller may free them afterwards). */
+int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db);
+
+/* Releases a handle and everything its answers point to. NULL is ignored. */
+void gazet_close(gazet_db* db);
+
+/* The place of an address given as a number. GAZET_OK, or
+ * GAZET_BAD_ARGUMENT for a null db or answer. */
+int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer);
+
+/* The place of a dotted-quad text such as "202.96.0.1": exactly four
+ * decimal parts 0 to 255, without signs, spaces or leading zeros.
+ * GAZET_BAD_ADDRESS (and *answer untouched) for anything else. */
+int gazet_lookup_text(const gazet_db* db, const char* dotted, gazet_answer* answer);
+
+/* The places of `count` addresses, answers[i] for addresses[i]. Faster per
+ * address than gazet_lookup: the searches run side by side. */
+int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t count,
+                      gazet_answer* answers);
+
+/* What the handle holds, into *info. */
+int gazet_get_info(const gazet_db* db, gazet_info* info);
+
+/* What a status code means, in UTF-8 / in GBK; a text for any value. */
+const char* gazet_status_text(int status);
+const char* gazet_status_text_gbk(int status);
+
+/* The library's version, "0.2.2c". */
+const char* gazet_version(void);
 
 #ifdef __cplusplus
 }

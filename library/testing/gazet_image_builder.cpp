@@ -112,6 +112,22 @@ Bytes GazetImageBuilder::plain() const {
 
 Bytes GazetImageBuilder::packed() const { return packPlainFile(ByteSpan(plain())); }
 
+Bytes withSealedByte(Bytes file, size_t at, uint8_t value) {
+  file[at] = value;
+  sealChecksum(&file);
+  return file;
+}
+
+Bytes withShortStream(Bytes packed, size_t cut) {
+  packed.resize(packed.size() - cut);
+  GazetHeader h;
+  GazetHeader::decodeFrom(ByteSpan(packed.data(), kGazetHeaderSize), &h);
+  h.packedLength -= uint32_t(cut);
+  h.encodeTo(packed.data());
+  sealChecksum(&packed);
+  return packed;
+}
+
 void sealChecksum(Bytes* file) {
   if (file->size() < 4) return;
   putU32(file->data(), crc32(ByteSpan(*file).subspan(4)));

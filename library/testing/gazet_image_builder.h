@@ -69,6 +69,13 @@ class GazetImageBuilder {
 // with no room for it).
 void sealChecksum(Bytes* file);
 
+// `file` with the byte at `at` set to `value`, sealed again.
+Bytes withSealedByte(Bytes file, size_t at, uint8_t value);
+
+// A packed file whose stream lost its last `cut` bytes, with packedLength
+// and the checksum made to match: the stream ends before the unpacked length.
+Bytes withShortStream(Bytes packed, size_t cut);
+
 // The sealed packed form of a plain file: its header with the packed fields
 // set, then its payload packed. Empty when the file is shorter than the
 // header or packing fails.

@@ -16,9 +16,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "export/gazet_builder.h"
-#include "source/source_reader.h"
-#include "tests/fixtures/qqwry_builder.h"
+#include "tests/e2e/sample_gazet.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,47 +24,6 @@ namespace gazet {
 namespace {
 
 const std::vector<std::string> kUtf8Console = {"LC_ALL=C.UTF-8"};
-// GBK bytes of 北京 and 联通.
-const std::string kBeijingGbk = "\xB1\xB1\xBE\xA9", kUnicomGbk = "\xC1\xAA\xCD\xA8";
-
-constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
-
-// A small QQwry database; `tag` tells the databases of a test apart.
-std::vector<uint8_t> sampleQqwry(const std::string& tag) {
-  QqwryBuilder b;
-  b.add(ip(0, 0, 0, 0), ip(0, 255, 255, 255), "IANA", "reserved")
-      .add(ip(1, 0, 0, 0), ip(1, 2, 3, 3), "AU", "")
-      .add(ip(1, 2, 3, 4), ip(1, 2, 3, 4), "AU", "dns " + tag)
-      .add(ip(1, 2, 3, 5), ip(202, 95, 255, 255), "", "")
-      .add(ip(202, 96, 0, 0), ip(202, 96, 63, 255), kBeijingGbk, kUnicomGbk)
-      .add(ip(202, 96, 64, 0), ip(202, 96, 64, 255), kBeijingGbk, "DISCARD")
-      .add(ip(202, 96, 65, 0), ip(255, 255, 255, 255), "top", tag);
-  return b.build();
-}
-
-// Converts a QQwry file into gazet.dat with the real reader and writer.
-bool convert(const std::string& qqwry, const std::string& out, bool lzma,
-             const std::string& discard = "") {
-  setConsoleCharset(ConsoleCharset::kUtf8);
-  SourceImage image;
-  Model model;
-  testing::internal::CaptureStdout();
-  bool ok = loadSource(qqwry, &image) && readSource(image, qqwry, discard, &model) &&
-            buildGazetFile(model, GazetOutputSettings{out, lzma, image.size}).written;
-  std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(ok) << printed;
-  return ok;
-}
-
-// gazet.dat of sampleQqwry(tag) at `out`.
-void writeSampleGazet(const TempDir& scratch, const std::string& tag, const std::string& out,
-                      bool lzma = false) {
-  std::string qqwry = scratch.file("qqwry-" + tag + ".dat");
-  writeFile(qqwry, sampleQqwry(tag));
-  ASSERT_TRUE(convert(qqwry, out, lzma));
-}
 
 void copyExecutable(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
@@ -82,11 +39,11 @@ TEST(LibraryEndToEnd, DataIsLookedForNextToTheHostNotTheLibrary) {
   writeSampleGazet(scratch, "library", lib.file("gazet.dat"));
   std::vector<std::string> env = {"LC_ALL=C.UTF-8", "LD_LIBRARY_PATH=" + lib.path()};
 
-  // Nothing next to the host: one line on stderr, the not-loaded answers.
+  // Nothing next to the host: one line on stderr naming the file, no answers.
   ProcessResult r = runProcess({host.file("gazet-lookup"), "1.2.3.4", "202.96.0.1"}, {"", env, ""});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.err, "无法打开文件: " + host.file("gazet.dat") + "\n");
-  EXPECT_EQ(r.out, "1.2.3.4\t未能装载gazet.dat\t\n202.96.0.1\t未能装载gazet.dat\t\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "未能装载 " + host.file("gazet.dat") + ": 无法打开文件\n");
+  EXPECT_EQ(r.out, "");
 
   // Data next to the host: its answers, in UTF-8 for a UTF-8 console.
   writeSampleGazet(scratch, "host", host.file("gazet.dat"));
@@ -110,6 +67,15 @@ TEST(LibraryEndToEnd, GbkConsoleGetsTheBytesOfTheFile) {
   ProcessResult r = runProcess({gazetLookupPath(), "--data", dir.file("gazet.dat"), "202.96.0.1"},
                                {"", {"LC_ALL=zh_CN.GBK"}, ""});
   EXPECT_EQ(r.out, "202.96.0.1\t" + kBeijingGbk + "\t" + kUnicomGbk + "\n");
+  // --utf8 and JSON convert in any locale; messages stay in the locale's charset.
+  for (const char* option : {"--utf8", "--format=json"}) {
+    r = runProcess({gazetLookupPath(), "--data", dir.file("gazet.dat"), option, "202.96.0.1", "x"},
+                   {"", {"LC_ALL=zh_CN.GBK"}, ""});
+    EXPECT_NE(r.out.find("北京"), std::string::npos) << r.out;
+    std::string gbkMessage;
+    ASSERT_TRUE(utf8ToGbk("第2个IP参数: 不是IPv4地址: \"x\"\n", &gbkMessage));
+    EXPECT_EQ(r.err, gbkMessage);
+  }
 }
 
 TEST(LibraryEndToEnd, DataOptionLoadsOnlyThatFile) {
@@ -124,8 +90,6 @@ TEST(LibraryEndToEnd, DataOptionLoadsOnlyThatFile) {
       {"arguments", {"1.2.3.4", "1.2.3.3"}, "", "1.2.3.4\tAU\tdns given\n1.2.3.3\tAU\t\n"},
       {"lines from stdin, CR LF and blank lines", {}, "1.2.3.4\r\n\n255.1.1.1\n0.0.0.9",
        "1.2.3.4\tAU\tdns given\n255.1.1.1\ttop\tgiven\n0.0.0.9\tIANA\treserved\n"},
-      {"texts that are no addresses", {"", "1.2.3.4.5"}, "",
-       "\tIANA\treserved\n1.2.3.4.5\t未知数据\t\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,8 +103,9 @@ TEST(LibraryEndToEnd, DataOptionLoadsOnlyThatFile) {
   }
   ProcessResult r = runProcess({dir.file("gazet-lookup"), "--data", scratch.file("none.dat"), "1.1.1.1"},
                                {"", kUtf8Console, ""});
-  EXPECT_EQ(r.err, "无法打开文件: " + scratch.file("none.dat") + "\n");
-  EXPECT_EQ(r.out, "1.1.1.1\t未能装载gazet.dat\t\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "未能装载 " + scratch.file("none.dat") + ": 无法打开文件\n");
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(LibraryEndToEnd, VerifyFindsWrongAnswers) {
@@ -159,10 +124,10 @@ TEST(LibraryEndToEnd, VerifyFindsWrongAnswers) {
   } cases[] = {
       {"plain", "plain.dat", "a.dat", {}, 0, "检查了7个地址段, 0个不符\n"},
       {"packed", "packed.dat", "a.dat", {}, 0, "检查了7个地址段, 0个不符\n"},
-      {"other database", "plain.dat", "b.dat", {}, 1, "检查了7个地址段, 2个不符\n"},
+      {"other database", "plain.dat", "b.dat", {}, 5, "检查了7个地址段, 2个不符\n"},
       {"discarded text", "discarded.dat", "a.dat", {"--discard", "DISCARD"}, 0,
        "检查了7个地址段, 0个不符\n"},
-      {"discard not repeated", "discarded.dat", "a.dat", {}, 1, "检查了7个地址段, 1个不符\n"},
+      {"discard not repeated", "discarded.dat", "a.dat", {}, 5, "检查了7个地址段, 1个不符\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,15 +141,18 @@ TEST(LibraryEndToEnd, VerifyFindsWrongAnswers) {
   }
 }
 
-TEST(LibraryEndToEnd, ExportsNothingButItsSixFunctions) {
+TEST(LibraryEndToEnd, ExportsNothingButItsFunctions) {
   ProcessResult r = runProcess({"/usr/bin/nm", "-D", "--defined-only", gazetLibraryPath()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::set<std::string> names;
   std::istringstream lines(r.out);
   std::string address, type, name;
   while (lines >> address >> type >> name) names.insert(name);
-  EXPECT_EQ(names, (std::set<std::string>{"DateTime", "GetAddressInt", "IPCount", "Reload",
-                                          "ReloadFrom", "_GetAddress"}));
+  EXPECT_EQ(names, (std::set<std::string>{
+                       "DateTime", "GetAddressInt", "IPCount", "Reload", "ReloadFrom", "_GetAddress",
+                       "gazet_open", "gazet_open_bytes", "gazet_close", "gazet_lookup",
+                       "gazet_lookup_text", "gazet_lookup_many", "gazet_get_info",
+                       "gazet_status_text", "gazet_status_text_gbk", "gazet_version"}));
 }
 
 // The path of the AddressSanitizer runtime this test runs with, or empty.

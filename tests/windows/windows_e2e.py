@@ -344,8 +344,13 @@ class Files(unittest.TestCase):
         self.assertEqual(pe.FILE_HEADER.Machine, 0x14C)  # i386
         self.assertTrue(pe.is_dll())
         self.assertEqual(pe.DIRECTORY_ENTRY_EXPORT.name, b"rarudideza.dll")
-        self.assertEqual(sorted(e.name for e in pe.DIRECTORY_ENTRY_EXPORT.symbols),
-                         sorted([b"_GetAddress", b"GetAddressInt", b"IPCount", b"DateTime", b"Reload", b"ReloadFrom"]))
+        classic = [b"_GetAddress", b"GetAddressInt", b"IPCount", b"DateTime", b"Reload", b"ReloadFrom"]
+        handle = [b"gazet_open", b"gazet_open_bytes", b"gazet_close", b"gazet_lookup", b"gazet_lookup_text",
+                  b"gazet_lookup_many", b"gazet_get_info", b"gazet_status_text", b"gazet_status_text_gbk",
+                  b"gazet_version"]
+        self.assertEqual(sorted(e.name for e in pe.DIRECTORY_ENTRY_EXPORT.symbols), sorted(classic + handle))
+        # cdecl: each name is that of the function, undecorated.
+        self.assertTrue(all(e.forwarder is None for e in pe.DIRECTORY_ENTRY_EXPORT.symbols))
         self.assertEqual(sorted(e.dll.decode().upper() for e in pe.DIRECTORY_ENTRY_IMPORT),
                          ["KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"])
         self.assertEqual(self.version_strings(pe), {
@@ -358,6 +363,12 @@ class Files(unittest.TestCase):
         fixed = pe.VS_FIXEDFILEINFO[0]
         self.assertEqual((fixed.FileVersionMS, fixed.FileVersionLS), (0x00000002, 0x00020003))
         self.assertEqual([(k, n, l) for k, n, l, _ in self.resources(pe)], [(16, 1, 2052)])
+
+    def test_lookup_host_imports_no_library_at_load_time(self):
+        # It loads rarudideza.dll by name at run time, as third-party hosts do.
+        pe = self.pe(os.path.join(ARGS.windows_build, "library", "gazet-lookup.exe"))
+        imports = {e.dll.decode().upper() for e in pe.DIRECTORY_ENTRY_IMPORT}
+        self.assertTrue(imports <= {"KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL"}, imports)
 
     def test_exe_imports_version_and_the_library_resource(self):
         pe = self.pe(windows_tool())

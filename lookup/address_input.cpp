@@ -1,0 +1,57 @@
+#include "lookup/address_input.h"
+
+#include "common/dotted_quad.h"
+
+namespace gazet {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed(std::string_view s) {
+  if (s.substr(0, kByteOrderMark.size()) == kByteOrderMark) s.remove_prefix(kByteOrderMark.size());
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool parseDecimal(std::string_view s, uint32_t* out) {
+  if (s.empty() || s.size() > 10) return false;
+  uint64_t value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + uint64_t(c - '0');
+  }
+  if (value > UINT32_MAX) return false;
+  *out = uint32_t(value);
+  return true;
+}
+
+// Hex digits, colons and dots with at least two colons ("::1", "fe80::1",
+// "::ffff:1.2.3.4"), optionally with a zone after '%'.
+bool looksLikeIpv6(std::string_view s) {
+  s = s.substr(0, s.find('%'));
+  int colons = 0;
+  for (char c : s) {
+    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (c == ':') ++colons;
+    else if (!hex && c != '.') return false;
+  }
+  return colons >= 2;
+}
+
+}  // namespace
+
+ReadAddress readAddress(std::string_view input, bool integers) {
+  ReadAddress r;
+  r.text = trimmed(input);
+  if (r.text.empty()) r.kind = InputKind::kBlank;
+  else if (parseDottedQuad(r.text, &r.address)) r.kind = InputKind::kAddress;
+  else if (integers && parseDecimal(r.text, &r.address)) r.kind = InputKind::kAddress;
+  else if (looksLikeIpv6(r.text)) r.kind = InputKind::kIpv6;
+  else r.kind = InputKind::kNotIpv4;
+  return r;
+}
+
+}  // namespace gazet

@@ -1,0 +1,46 @@
+#include "tests/e2e/sample_gazet.h"
+
+#include <gtest/gtest.h>
+
+#include "common/console.h"
+#include "export/gazet_builder.h"
+#include "source/source_reader.h"
+#include "tests/fixtures/qqwry_builder.h"
+
+namespace gazet {
+
+const std::string kBeijingGbk = "\xB1\xB1\xBE\xA9", kUnicomGbk = "\xC1\xAA\xCD\xA8";
+
+std::vector<uint8_t> sampleQqwry(const std::string& tag) {
+  QqwryBuilder b;
+  b.add(ip(0, 0, 0, 0), ip(0, 255, 255, 255), "IANA", "reserved")
+      .add(ip(1, 0, 0, 0), ip(1, 2, 3, 3), "AU", "")
+      .add(ip(1, 2, 3, 4), ip(1, 2, 3, 4), "AU", "dns " + tag)
+      .add(ip(1, 2, 3, 5), ip(202, 95, 255, 255), "", "")
+      .add(ip(202, 96, 0, 0), ip(202, 96, 63, 255), kBeijingGbk, kUnicomGbk)
+      .add(ip(202, 96, 64, 0), ip(202, 96, 64, 255), kBeijingGbk, "DISCARD")
+      .add(ip(202, 96, 65, 0), ip(255, 255, 255, 255), "top", tag);
+  return b.build();
+}
+
+bool convert(const std::string& qqwry, const std::string& out, bool lzma,
+             const std::string& discard) {
+  setConsoleCharset(ConsoleCharset::kUtf8);
+  SourceImage image;
+  Model model;
+  testing::internal::CaptureStdout();
+  bool ok = loadSource(qqwry, &image) && readSource(image, qqwry, discard, &model) &&
+            buildGazetFile(model, GazetOutputSettings{out, lzma, image.size}).written;
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(ok) << printed;
+  return ok;
+}
+
+void writeSampleGazet(const TempDir& scratch, const std::string& tag, const std::string& out,
+                      bool lzma) {
+  std::string qqwry = scratch.file("qqwry-" + tag + ".dat");
+  writeFile(qqwry, sampleQqwry(tag));
+  ASSERT_TRUE(convert(qqwry, out, lzma));
+}
+
+}  // namespace gazet
