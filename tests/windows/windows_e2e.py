@@ -280,6 +280,29 @@ class Library(Workspace):
                     expected = reference.answers(data_file, addresses)
                     self.assert_same_lines(got, expected)
 
+    def test_lookup_host_verifies_and_answers_through_the_dll(self):
+        """gazet-lookup.exe reaches the DLL by name, as a third-party host does."""
+        linux_lookup = os.path.join(ARGS.linux_build, "lookup", "gazet-lookup")
+        for label, source in self.inputs():
+            with self.subTest(input=label):
+                host = self.host_folder(label)
+                shutil.copy(os.path.join(ARGS.windows_build, "library", "gazet-lookup.exe"), host)
+                rc, out = run_windows([windows_tool(), "-i", source, "-o", "gazet.dat", "-l"], cwd=host)
+                self.assertEqual(rc, 0, out)
+                lookup = os.path.join(host, "gazet-lookup.exe")
+                data = os.path.join(host, "gazet.dat")
+                runs = [["--verify", source], ["--info"], ["--range", "1.2.3.4", "202.96.0.1", "255.255.255.255"],
+                        ["--format", "json", "8.8.8.8"], ["no-address"]]
+                for options in runs:
+                    wrc, wout = run_windows([lookup, "--data", data] + options, cwd=host)
+                    lrc, lout = run_linux([linux_lookup, "--data", data] + options, cwd=host)
+                    self.assertEqual(wrc, lrc, (options, wout[:300], lout[:300]))
+                    self.assertEqual(wout.replace(b"\r\n", b"\n"), lout, options)
+                # Without --data: gazet.dat beside the program.
+                wrc, wout = run_windows([lookup, "202.96.0.1"], cwd=self.folder("elsewhere"))
+                lrc, lout = run_linux([linux_lookup, "--data", data, "202.96.0.1"], cwd=host)
+                self.assertEqual((wrc, wout.replace(b"\r\n", b"\n")), (lrc, lout))
+
     def test_load_failures_raise_the_message_box_and_answer_not_loaded(self):
         if shutil.which("xvfb-run") is None:
             self.skipTest("no xvfb-run")
