@@ -190,6 +190,31 @@ class Tool(Workspace):
         self.assertEqual(os.listdir(work), [])
         self.assertEqual(sorted(os.listdir(tool_dir)), ["gazet.exe", "rarudideza.dll"])
 
+        # A running host has the library loaded: it cannot be replaced, the
+        # message asks to close such programs, and the file stays whole.
+        shutil.copy(os.path.join(ARGS.windows_build, "library", "gazet-lookup.exe"), tool_dir)
+        rc, out = run_windows([tool, "-i", self.fixture, "-o", os.path.join(tool_dir, "gazet.dat")], cwd=work)
+        self.assertEqual(rc, 0, out)
+        host = subprocess.Popen([ARGS.wine, os.path.join(tool_dir, "gazet-lookup.exe")], cwd=work,
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            host.stdin.write(b"1.2.3.4\n")
+            host.stdin.flush()
+            self.assertTrue(host.stdout.readline().startswith(b"1.2.3.4\t"))  # loaded and answering
+            with open(target, "r+b") as f:
+                f.write(b"MZ marked")
+            rc, out = run_windows([tool, "-f"], cwd=work)
+            self.assertEqual(rc, 1, out)
+            self.assertEqual(out, b"gazet 0.2.2c\r\n" +
+                             gbk("生成rarudideza.dll时出现错误,请关闭正在调用rarudideza.dll的程序.") + b"\r\n")
+        finally:
+            host.stdin.close()
+            host.wait(timeout=60)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"MZ marked" + dll[len(b"MZ marked"):])
+        os.remove(os.path.join(tool_dir, "gazet-lookup.exe"))
+        os.remove(os.path.join(tool_dir, "gazet.dat"))
+
         # A folder that cannot take the file: the message, and nothing left behind.
         os.remove(target)
         os.mkdir(target)
