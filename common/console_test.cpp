@@ -41,6 +41,9 @@ TEST(Console, Utf8GbkRoundTrip) {
   ASSERT_TRUE(gbkToUtf8(gbk, &back));
   EXPECT_EQ(back, "北京市");
   EXPECT_FALSE(utf8ToGbk("\xFF\xFE", &gbk));
+  // A character GBK lacks fails instead of becoming a stand-in such as '?'.
+  EXPECT_FALSE(utf8ToGbk("a\xF0\x9F\x98\x80", &gbk));
+  EXPECT_FALSE(gbkToUtf8("\xB1", &back));  // a lead byte without its trail
 }
 
 TEST(Console, DiscardArgumentInAUtf8LocaleBecomesGbk) {

@@ -29,8 +29,7 @@ export WINEPREFIX=$top/build/wine WINEARCH=win32 WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 wineserver -p 2>/dev/null || true  # a server already running for the prefix serves as well
 trap 'wineserver -k 2>/dev/null || true' EXIT
-# The first program makes the prefix (once) and starts wine's background
-# services; they must not hold a test's output open, so they get none.
+# The prefix is made (once) before the tests start in parallel.
 "$top/scripts/wine-run.sh" cmd /c exit >/dev/null 2>&1 </dev/null || true
 run_tests windows
 exit $status

@@ -23,4 +23,10 @@ if [ ! -f "$ready" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+# Wine starts its background services with the first program of a session,
+# and they inherit that program's output: a caller reading it through a
+# pipe would wait for them. So a program with no output starts them first.
+if ! grep -qs 'system32.services\.exe' /proc/[0-9]*/cmdline; then
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 exec wine "$@"

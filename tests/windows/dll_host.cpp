@@ -3,8 +3,10 @@
 // the exports answer to a file that the test compares with the Linux
 // library's answers.
 //
-//   dll_host answers ADDRESSES OUT   IPCount, DateTime, then one line
-//                                    "country\tarea" per dotted address
+//   dll_host answers ADDRESSES OUT [DLL]
+//                                    IPCount, DateTime, then one line
+//                                    "country\tarea" per dotted address; the
+//                                    DLL by name, or from the path DLL
 //   dll_host box OUT                 the caption and text of the message box
 //                                    the load raises (found and closed by a
 //                                    second thread), then the answers
@@ -50,8 +52,8 @@ bool addressOf(const std::string& dotted, uint32_t* address) {
   return true;
 }
 
-int answers(const char* addressFile, const char* outFile) {
-  HMODULE dll = LoadLibraryA("rarudideza.dll");
+int answers(const char* addressFile, const char* outFile, const char* dllPath) {
+  HMODULE dll = LoadLibraryA(dllPath);
   Exports e;
   if (dll == nullptr || !bind(dll, &e)) return 2;
   std::ifstream in(addressFile, std::ios::binary);
@@ -119,8 +121,10 @@ int box(const char* outFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "answers") == 0) return answers(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "answers") == 0) {
+    return answers(argv[2], argv[3], argc == 5 ? argv[4] : "rarudideza.dll");
+  }
   if (argc == 3 && std::strcmp(argv[1], "box") == 0) return box(argv[2]);
-  std::fprintf(stderr, "usage: dll_host answers ADDRESSES OUT | dll_host box OUT\n");
+  std::fprintf(stderr, "usage: dll_host answers ADDRESSES OUT [DLL] | dll_host box OUT\n");
   return 2;
 }

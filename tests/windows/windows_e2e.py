@@ -306,6 +306,28 @@ class Library(Workspace):
                     expected = reference.answers(data_file, addresses)
                     self.assert_same_lines(got, expected)
 
+    def test_data_file_is_the_one_beside_the_host_not_beside_the_dll(self):
+        made = {}
+        for name, source in [("host", self.fixture), ("dll", self.cut if os.path.exists(self.cut) else None)]:
+            folder = self.folder(name)
+            if source is not None:
+                rc, out = run_windows([windows_tool(), "-i", source, "-o", "gazet.dat"], cwd=folder)
+                self.assertEqual(rc, 0, out)
+            made[name] = folder
+        shutil.copy(os.path.join(ARGS.windows_build, "tests", "windows", "dll_host.exe"), made["host"])
+        shutil.copy(windows_dll(), made["dll"])
+        addresses = os.path.join(made["host"], "addresses.txt")
+        with open(addresses, "wb") as f:
+            f.write(b"1.2.3.4\n")
+        host = made["host"]
+        rc, _ = run_windows([os.path.join(host, "dll_host.exe"), "answers", addresses, "answers.txt",
+                             wine_path(os.path.join(made["dll"], "rarudideza.dll"))], cwd=host)
+        self.assertEqual(rc, 0)
+        with open(os.path.join(host, "answers.txt"), "rb") as f:
+            got = f.read()
+        expected = LinuxLibrary().answers(os.path.join(host, "gazet.dat"), [b"1.2.3.4"])
+        self.assertEqual(got, expected)
+
     def test_lookup_host_verifies_and_answers_through_the_dll(self):
         """gazet-lookup.exe reaches the DLL by name, as a third-party host does."""
         linux_lookup = os.path.join(ARGS.linux_build, "lookup", "gazet-lookup")
