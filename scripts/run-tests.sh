@@ -26,11 +26,11 @@ run_tests asan
 # run. One wineserver serves every test; it is stopped even on failure.
 "$top/scripts/build.sh" windows
 export WINEPREFIX=$top/build/wine WINEARCH=win32 WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-# The first program makes the prefix and starts wine's background services,
-# which live as long as the server. Started here, with no output of ours,
-# they hold no test's pipe open (a test listing would wait for its end).
-"$top/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1 || true
+# The first program makes the prefix (once) and starts wine's background
+# services; they must not hold a test's output open, so they get none.
+"$top/scripts/wine-run.sh" cmd /c exit >/dev/null 2>&1 </dev/null || true
 run_tests windows
 exit $status

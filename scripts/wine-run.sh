@@ -8,9 +8,19 @@ export WINEPREFIX=${WINEPREFIX:-$top/build/wine}
 export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export LC_ALL=zh_CN.GBK
 unset LANGUAGE
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  # Only one caller makes the prefix; the others wait for it.
-  (flock 9; [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1) 9>"$WINEPREFIX.lock"
+# A marker of our own: a running wineserver writes system.reg only later.
+ready=$WINEPREFIX/.prefix-made
+if [ ! -f "$ready" ]; then
+  mkdir -p "$WINEPREFIX"
+  # Only one caller makes the prefix; the others wait for it. Wine's
+  # background services outlive wineboot: they get neither the lock nor
+  # this script's output.
+  (
+    flock 9
+    if [ ! -f "$ready" ]; then
+      wineboot -i 9>&- </dev/null >/dev/null 2>&1
+      touch "$ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
 fi
 exec wine "$@"
