@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# scripts/build.sh [release|asan]: configures and builds into build/<kind>.
+# scripts/build.sh [release|asan|tsan]: configures and builds into build/<kind>
+# (tsan: only the handle tests, the code that threads share).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -7,7 +8,14 @@ kind=${1:-release}
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DGAZET_SANITIZE=ON -DGAZET_BUILD_BENCH=OFF) ;;
+  tsan) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAZET_BUILD_BENCH=OFF
+              "-DCMAKE_C_FLAGS=-fsanitize=thread" "-DCMAKE_CXX_FLAGS=-fsanitize=thread"
+              "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread") ;;
   *) echo "build: unknown kind $kind" >&2; exit 2 ;;
 esac
 cmake -S "$top" -B "$top/build/$kind" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$top/build/$kind"
+if [ "$kind" = tsan ]; then
+  cmake --build "$top/build/$kind" --target gazet_library_handle_tests
+else
+  cmake --build "$top/build/$kind"
+fi
