@@ -338,14 +338,18 @@ places = {n: db.lookup(n) for n in numbers}
 lookup, lookup_many = db.lookup, db.lookup_many
 def median_ns(fn):
     return statistics.median(timeit.repeat(fn, number=1, repeat=15)) * 1e9 / len(numbers)
+rounds = iter([[rng.getrandbits(32) for _ in numbers] for _ in range(15)])
 print("dict", median_ns(lambda: [places[n] for n in numbers]))
 print("lookup_int", median_ns(lambda: [lookup(n) for n in numbers]))
+print("lookup_int_fresh", median_ns(lambda: [lookup(n) for n in next(rounds)]))
 print("lookup_text", median_ns(lambda: [lookup(t) for t in texts]))
 print("lookup_many", median_ns(lambda: lookup_many(numbers)))
 )";
 
 // The Python module against a plain dict of the same answers, in one
-// python3 process, per call (medians of 15 rounds of 4096 random addresses).
+// python3 process, per call (medians of 15 rounds of 4096 random addresses;
+// _fresh: new addresses every round, so that the module's cache of places
+// rarely helps).
 void BM_PythonLookupVsDict(benchmark::State& state) {
   RealData* d = realData(state);
   if (d == nullptr) return;

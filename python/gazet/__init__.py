@@ -26,6 +26,8 @@ __all__ = ["Database", "Place", "GazetError", "LoadError", "AddressError", "libr
 
 _OK = 0
 _BAD_ADDRESS = 8
+# Places kept for reuse, per Database (the cache starts over when full).
+_MAX_CACHED_PLACES = 1 << 16
 
 Place = namedtuple("Place", "country area first last")
 Place.__doc__ = """The place of an address: its country and area texts (str), and the
@@ -149,6 +151,7 @@ class Database:
     def __init__(self, path):
         self._db = None
         self._texts = {}
+        self._places = {}
         db = _db_p()
         status = _lib.gazet_open(os.fsencode(path), ctypes.byref(db))
         if status != _OK:
@@ -171,8 +174,17 @@ class Database:
         return text
 
     def _place(self, a):
-        return Place(self._text(a.country, a.country_length), self._text(a.area, a.area_length),
-                     ipaddress.IPv4Address(a.first), ipaddress.IPv4Address(a.last))
+        # A Place depends only on the range, which its first address names:
+        # addresses of one range (log lines repeat them) share one Place.
+        place = self._places.get(a.first)
+        if place is None:
+            if len(self._places) >= _MAX_CACHED_PLACES:
+                self._places.clear()
+            place = Place(self._text(a.country, a.country_length),
+                          self._text(a.area, a.area_length),
+                          ipaddress.IPv4Address(a.first), ipaddress.IPv4Address(a.last))
+            self._places[a.first] = place
+        return place
 
     def _handle(self):
         if self._db is None:
