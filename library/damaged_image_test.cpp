@@ -148,7 +148,7 @@ std::string referenceText(const GazetView& view, const TextRef& ref) {
     return ::testing::AssertionFailure() << "table shape";
   }
   for (const LookupAnswer& a : t.answers) {
-    for (uint32_t at : {a.country, a.area}) {
+    for (uint32_t at : {textOffset(a.country), textOffset(a.area)}) {
       if (at >= t.texts.size()) return ::testing::AssertionFailure() << "answer outside the texts";
       const void* nul = std::memchr(t.texts.data() + at, 0, t.texts.size() - at);
       if (nul == nullptr) return ::testing::AssertionFailure() << "answer without terminator";

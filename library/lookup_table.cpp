@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace gazet {
 namespace {
@@ -108,11 +107,11 @@ TextRef pick(const TextRef& own, const TextRef& inherited) {
   return own.form == TextForm::kSpan ? inherited : own;
 }
 
-uint32_t textSlot(const GazetView& view, const TextRef& ref) {
+uint32_t textSlot(const TextRef& ref) {
   switch (ref.form) {
     case TextForm::kInline:
     case TextForm::kRef:
-      return view.header.recordAreaOffset + ref.areaOffset;
+      return ref.areaOffset;  // below 2^24: area offsets are u24
     case TextForm::kUnknown:
       return kUnknownSlot;
     default:  // kEmpty (answerFor has already replaced every kSpan)
@@ -122,7 +121,7 @@ uint32_t textSlot(const GazetView& view, const TextRef& ref) {
 
 // The answer of an interval: the span's texts (or the unknown location),
 // refined by the detail entry unless the span's record says otherwise.
-LookupAnswer answerFor(const GazetView& view, const Piece* span, const Piece* detail) {
+LookupAnswer answerFor(const Piece* span, const Piece* detail) {
   ResolvedLocation current;  // the unknown location
   bool searchDetails = true;
   if (span) {
@@ -134,21 +133,45 @@ LookupAnswer answerFor(const GazetView& view, const Piece* span, const Piece* de
     current.country = pick(detail->range.texts.country, current.country);
     current.area = pick(detail->range.texts.area, current.area);
   }
-  return LookupAnswer{textSlot(view, current.country), textSlot(view, current.area)};
+  return LookupAnswer{textSlot(current.country), textSlot(current.area)};
 }
 
 bool sameAnswer(const LookupAnswer& a, const LookupAnswer& b) {
   return a.country == b.country && a.area == b.area;
 }
 
-uint16_t storedLength(const LookupTable& t, uint32_t at) {
-  size_t length = std::strlen(reinterpret_cast<const char*>(t.texts.data() + at));
-  return length < kLongTextLength ? uint16_t(length) : kLongTextLength;
-}
+// The offsets and lengths of the texts in the table's texts. Neighbouring
+// answers mostly share texts: a small cache of lengths by offset spares
+// measuring them again (the real data's table has a million slots and some
+// 130,000 distinct texts).
+class TextPacker {
+ public:
+  explicit TextPacker(const LookupTable& t) : texts_(t.texts.data()) {
+    for (Known& k : known_) k.at = UINT32_MAX;
+  }
+  uint32_t pack(uint32_t at) {
+    Known& k = known_[(at * 2654435761u) >> (32 - kCacheBits)];
+    if (k.at != at) {
+      size_t length = std::strlen(reinterpret_cast<const char*>(texts_ + at));
+      k = Known{at, uint32_t(std::min<size_t>(length, kLongTextLength))};
+    }
+    return at | k.length << kTextOffsetBits;
+  }
 
-// Keeps the image bytes up to the end of the last text an answer names,
-// then the library's two texts and the spare bytes; rewrites the stand-ins.
-void placeTexts(const GazetView& view, LookupTable* t) {
+ private:
+  static constexpr unsigned kCacheBits = 12;
+  struct Known {
+    uint32_t at, length;
+  };
+  const uint8_t* texts_;
+  Known known_[size_t(1) << kCacheBits];
+};
+
+// Keeps the record area up to the end of the last text an answer names,
+// then the library's two texts and the spare bytes; rewrites the slots as
+// offsets and lengths. False when the texts would not fit kTextOffsetBits
+// (a text that runs on far beyond the record area: no file the tool writes).
+bool placeTexts(const GazetView& view, LookupTable* t) {
   uint64_t keep = 0;
   for (const LookupAnswer& a : t->answers) {
     for (uint32_t slot : {a.country, a.area}) {
@@ -156,24 +179,25 @@ void placeTexts(const GazetView& view, LookupTable* t) {
       // ends no later.
       if (slot >= kUnknownSlot || slot < keep) continue;
       size_t length = 0;
-      findTextEnd(view.image, slot, &length);  // checked when the record was decoded
+      findTextEnd(view.recordArea, slot, &length);  // checked when the record was decoded
       keep = uint64_t(slot) + length + 1;
     }
   }
+  if (keep + 1 + sizeof kUnknownCountryText > kTextOffsetMask) return false;
   const uint32_t emptyAt = uint32_t(keep), unknownAt = emptyAt + 1;
   t->texts.reserve(keep + 1 + sizeof kUnknownCountryText + kTextSpareBytes);
-  t->texts.assign(view.image.begin(), view.image.begin() + keep);
+  t->texts.assign(view.recordArea.begin(), view.recordArea.begin() + keep);
   t->texts.push_back(0);
   t->texts.insert(t->texts.end(), kUnknownCountryText, kUnknownCountryText + sizeof kUnknownCountryText);
   t->texts.resize(t->texts.size() + kTextSpareBytes, 0);
+  TextPacker packer(*t);
   for (LookupAnswer& a : t->answers) {
     for (uint32_t* slot : {&a.country, &a.area}) {
-      if (*slot == kEmptySlot) *slot = emptyAt;
-      else if (*slot == kUnknownSlot) *slot = unknownAt;
+      uint32_t at = *slot == kEmptySlot ? emptyAt : *slot == kUnknownSlot ? unknownAt : *slot;
+      *slot = packer.pack(at);
     }
-    a.countryLength = storedLength(*t, a.country);
-    a.areaLength = storedLength(*t, a.area);
   }
+  return true;
 }
 
 void buildPrefixTable(LookupTable* t) {
@@ -230,8 +254,6 @@ void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count
 }
 
 bool buildLookupTable(const GazetView& view, LookupTable* out) {
-  // Texts are addressed by 32-bit offsets with room for the library's own behind them.
-  if (view.image.size() > std::numeric_limits<uint32_t>::max() - 64) return false;
   PieceCursor spans(IndexWalk(view, view.spanIndex, view.spanCount, true));
   PieceCursor details(IndexWalk(view, view.detailIndex, view.detailCount, false));
   if (!spans.begin() || !details.begin()) return false;
@@ -245,7 +267,7 @@ bool buildLookupTable(const GazetView& view, LookupTable* out) {
   uint64_t address = 0;
   while (address <= kLastAddress) {
     if (!spans.seek(address) || !details.seek(address)) return false;
-    LookupAnswer answer = answerFor(view, spans.at(address), details.at(address));
+    LookupAnswer answer = answerFor(spans.at(address), details.at(address));
     if (t.answers.empty() || !sameAnswer(t.answers.back(), answer)) {
       t.starts.push_back(uint32_t(address));
       t.answers.push_back(answer);
@@ -257,7 +279,7 @@ bool buildLookupTable(const GazetView& view, LookupTable* out) {
 
   t.starts.shrink_to_fit();
   t.answers.shrink_to_fit();
-  placeTexts(view, &t);
+  if (!placeTexts(view, &t)) return false;
   buildPrefixTable(&t);
   *out = std::move(t);
   return true;

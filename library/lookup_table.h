@@ -26,16 +26,21 @@ constexpr char kUnknownCountryText[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
 // it, the search of a random address of the real data takes a step or two).
 constexpr unsigned kPrefixBits = 18;
 
-// A text length of this value or more is not stored: the text is measured.
-constexpr uint16_t kLongTextLength = 0xFFFF;
+// A text of an answer in 32 bits: its offset in LookupTable::texts (the
+// record area of the image, where every text of the file lies, then the
+// library's own texts) in the low 25 bits, and its byte length in the top 7,
+// kLongTextLength standing for 127 bytes or more (measured when asked for).
+// So an answer stays 8 bytes, and a host that asks for the lengths nearly
+// never needs a pass over the texts.
+constexpr unsigned kTextOffsetBits = 25;
+constexpr uint32_t kTextOffsetMask = (uint32_t(1) << kTextOffsetBits) - 1;
+constexpr uint32_t kLongTextLength = 127;
+
+inline uint32_t textOffset(uint32_t text) { return text & kTextOffsetMask; }
 
 struct LookupAnswer {
-  uint32_t country = 0;  // offset of the country text in LookupTable::texts
-  uint32_t area = 0;     // offset of the area text
-  // Byte lengths of the two texts, or kLongTextLength: a host that asks for
-  // the lengths then needs no pass over the texts, nearly always.
-  uint16_t countryLength = 0;
-  uint16_t areaLength = 0;
+  uint32_t country = 0;  // the country text, as above
+  uint32_t area = 0;     // the area text
 };
 
 struct LookupTable {
@@ -46,10 +51,19 @@ struct LookupTable {
   // prefixFloor[p]: the last interval whose start is not above p << (32 -
   // kPrefixBits); one entry more than there are prefixes.
   std::vector<uint32_t> prefixFloor;
-  // The part of the image that holds the texts, then the empty text and the
-  // unknown country text, then zero bytes for word-wise copies.
+  // The record area of the image up to the end of its last text named by an
+  // answer, then the empty text and the unknown country text, then zero
+  // bytes for word-wise copies.
   Bytes texts;
 };
+
+inline const char* textAt(const LookupTable& t, uint32_t text) {
+  return reinterpret_cast<const char*>(t.texts.data() + textOffset(text));
+}
+inline size_t textLength(const LookupTable& t, uint32_t text) {
+  uint32_t length = text >> kTextOffsetBits;
+  return length != kLongTextLength ? length : std::strlen(textAt(t, text));
+}
 
 // Checks every index entry and record of the view (starts strictly
 // ascending, each record decodable with everything it names inside the
@@ -121,16 +135,16 @@ inline void copyText(const uint8_t* src, char* dst) {
 // The answer for an address, copied into the two buffers.
 inline void lookupInto(const LookupTable& t, uint32_t address, char* country, char* area) {
   const LookupAnswer& a = t.answers[findInterval(t, address)];
-  copyText(t.texts.data() + a.country, country);
-  copyText(t.texts.data() + a.area, area);
+  copyText(t.texts.data() + textOffset(a.country), country);
+  copyText(t.texts.data() + textOffset(a.area), area);
 }
 
 // The whole texts of an address, for checks (not cut to 1023 bytes).
 inline const char* countryTextOf(const LookupTable& t, uint32_t address) {
-  return reinterpret_cast<const char*>(t.texts.data() + t.answers[findInterval(t, address)].country);
+  return textAt(t, t.answers[findInterval(t, address)].country);
 }
 inline const char* areaTextOf(const LookupTable& t, uint32_t address) {
-  return reinterpret_cast<const char*>(t.texts.data() + t.answers[findInterval(t, address)].area);
+  return textAt(t, t.answers[findInterval(t, address)].area);
 }
 
 }  // namespace gazet
