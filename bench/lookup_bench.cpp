@@ -271,7 +271,7 @@ void BM_LoadPackedFile(benchmark::State& state) {
     if (loadGazetData(d->packedPath.c_str(), &loaded) != LoadStatus::kLoaded) {
       return state.SkipWithError("load");
     }
-    benchmark::DoNotOptimize(loaded.table.starts.data());
+    benchmark::DoNotOptimize(loaded.table.intervals.data());
   }
 }
 BENCHMARK(BM_LoadPackedFile)->Unit(benchmark::kMillisecond);
@@ -284,7 +284,7 @@ void BM_LoadPlainFile(benchmark::State& state) {
     if (loadGazetData(d->plainPath.c_str(), &loaded) != LoadStatus::kLoaded) {
       return state.SkipWithError("load");
     }
-    benchmark::DoNotOptimize(loaded.table.starts.data());
+    benchmark::DoNotOptimize(loaded.table.intervals.data());
   }
 }
 BENCHMARK(BM_LoadPlainFile)->Unit(benchmark::kMillisecond);
@@ -317,11 +317,11 @@ void BM_BuildTableOnly(benchmark::State& state) {
   for (auto _ : state) {
     LookupTable table;
     if (!buildLookupTable(view, &table)) return state.SkipWithError("table");
-    benchmark::DoNotOptimize(table.starts.data());
+    benchmark::DoNotOptimize(table.intervals.data());
   }
   LookupTable table;
   buildLookupTable(view, &table);
-  state.counters["intervals"] = double(table.starts.size());
+  state.counters["intervals"] = double(table.intervals.size());
   state.counters["spans"] = double(view.spanCount);
   state.counters["details"] = double(view.detailCount);
 }

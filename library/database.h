@@ -17,7 +17,7 @@ int statusCodeOf(LoadStatus status);
 
 // The answer of interval `position` of the table.
 inline void fillAnswer(const LookupTable& t, uint32_t position, gazet_answer* out) {
-  const LookupAnswer& a = t.answers[position];
+  const LookupAnswer& a = t.intervals[position].answer;
   out->country = textAt(t, a.country);
   out->area = textAt(t, a.area);
   out->country_length = textLength(t, a.country);

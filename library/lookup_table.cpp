@@ -173,8 +173,8 @@ class TextPacker {
 // (a text that runs on far beyond the record area: no file the tool writes).
 bool placeTexts(const GazetView& view, LookupTable* t) {
   uint64_t keep = 0;
-  for (const LookupAnswer& a : t->answers) {
-    for (uint32_t slot : {a.country, a.area}) {
+  for (const Interval& i : t->intervals) {
+    for (uint32_t slot : {i.answer.country, i.answer.area}) {
       // A stand-in, or a text that starts before the end found so far and so
       // ends no later.
       if (slot >= kUnknownSlot || slot < keep) continue;
@@ -191,8 +191,8 @@ bool placeTexts(const GazetView& view, LookupTable* t) {
   t->texts.insert(t->texts.end(), kUnknownCountryText, kUnknownCountryText + sizeof kUnknownCountryText);
   t->texts.resize(t->texts.size() + kTextSpareBytes, 0);
   TextPacker packer(*t);
-  for (LookupAnswer& a : t->answers) {
-    for (uint32_t* slot : {&a.country, &a.area}) {
+  for (Interval& i : t->intervals) {
+    for (uint32_t* slot : {&i.answer.country, &i.answer.area}) {
       uint32_t at = *slot == kEmptySlot ? emptyAt : *slot == kUnknownSlot ? unknownAt : *slot;
       *slot = packer.pack(at);
     }
@@ -204,10 +204,10 @@ void buildPrefixTable(LookupTable* t) {
   const size_t prefixes = size_t(1) << kPrefixBits;
   t->prefixFloor.assign(prefixes + 1, 0);
   uint32_t i = 0;
-  const uint32_t last = uint32_t(t->starts.size() - 1);
+  const uint32_t last = uint32_t(t->intervals.size() - 1);
   for (size_t p = 0; p < prefixes; ++p) {
     uint64_t first = uint64_t(p) << (32 - kPrefixBits);
-    while (i < last && t->starts[i + 1] <= first) ++i;
+    while (i < last && t->intervals[i + 1].start <= first) ++i;
     t->prefixFloor[p] = i;
   }
   t->prefixFloor[prefixes] = last;
@@ -223,7 +223,7 @@ void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count
   // and with the answers prefetched 10.4 ns); their state (512 bytes) stays
   // in the first level cache.
   constexpr size_t kGroup = 64;
-  const uint32_t* starts = t.starts.data();
+  const Interval* intervals = t.intervals.data();
   const uint32_t* floors = t.prefixFloor.data();
   for (size_t done = 0; done < count; done += kGroup) {
     const size_t g = std::min(kGroup, count - done);
@@ -241,14 +241,17 @@ void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count
     for (; widest > 1; widest -= widest / 2) {
       for (size_t k = 0; k < g; ++k) {
         uint32_t half = n[k] / 2;
-        base[k] = starts[base[k] + half] <= a[k] ? base[k] + half : base[k];
+        base[k] = intervals[base[k] + half].start <= a[k] ? base[k] + half : base[k];
         n[k] -= half;
       }
     }
     for (size_t k = 0; k < g; ++k) {
       positions[done + k] = base[k];
-      // The caller reads the answer next: start its fetch with the others.
-      __builtin_prefetch(&t.answers[base[k]]);
+      // The caller reads the answer and the next start (for the last
+      // address) next: start their fetches with the others. (An interval
+      // that is alone in its prefix was never read by the search.)
+      __builtin_prefetch(&intervals[base[k]]);
+      __builtin_prefetch(&intervals[base[k]] + 1);
     }
   }
 }
@@ -262,23 +265,20 @@ bool buildLookupTable(const GazetView& view, LookupTable* out) {
   // Each entry adds at most two boundaries; reserving that bound spares the
   // copies of growing (the table is cut to its size below).
   const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1;
-  t.starts.reserve(bound);
-  t.answers.reserve(bound);
+  t.intervals.reserve(bound);
   uint64_t address = 0;
   while (address <= kLastAddress) {
     if (!spans.seek(address) || !details.seek(address)) return false;
     LookupAnswer answer = answerFor(spans.at(address), details.at(address));
-    if (t.answers.empty() || !sameAnswer(t.answers.back(), answer)) {
-      t.starts.push_back(uint32_t(address));
-      t.answers.push_back(answer);
+    if (t.intervals.empty() || !sameAnswer(t.intervals.back().answer, answer)) {
+      t.intervals.push_back(Interval{uint32_t(address), answer});
     }
     address = std::min(spans.holdsUntil(address), details.holdsUntil(address)) + 1;
   }
   // Entries no interval reached are checked too.
   if (!spans.seek(kLastAddress + 1) || !details.seek(kLastAddress + 1)) return false;
 
-  t.starts.shrink_to_fit();
-  t.answers.shrink_to_fit();
+  t.intervals.shrink_to_fit();
   if (!placeTexts(view, &t)) return false;
   buildPrefixTable(&t);
   *out = std::move(t);
