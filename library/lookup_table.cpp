@@ -172,16 +172,22 @@ class TextPacker {
 // offsets and lengths. False when the texts would not fit kTextOffsetBits
 // (a text that runs on far beyond the record area: no file the tool writes).
 bool placeTexts(const GazetView& view, LookupTable* t) {
-  uint64_t keep = 0;
+  // A text that starts before another ends no later than it (at the first
+  // NUL from its start), so the text that starts last ends last.
+  uint32_t last = 0;
+  bool any = false;
   for (const Interval& i : t->intervals) {
     for (uint32_t slot : {i.answer.country, i.answer.area}) {
-      // A stand-in, or a text that starts before the end found so far and so
-      // ends no later.
-      if (slot >= kUnknownSlot || slot < keep) continue;
-      size_t length = 0;
-      findTextEnd(view.recordArea, slot, &length);  // checked when the record was decoded
-      keep = uint64_t(slot) + length + 1;
+      if (slot >= kUnknownSlot) continue;  // a stand-in
+      last = std::max(last, slot);
+      any = true;
     }
+  }
+  uint64_t keep = 0;
+  if (any) {
+    size_t length = 0;
+    findTextEnd(view.recordArea, last, &length);  // checked when the record was decoded
+    keep = uint64_t(last) + length + 1;
   }
   if (keep + 1 + sizeof kUnknownCountryText > kTextOffsetMask) return false;
   const uint32_t emptyAt = uint32_t(keep), unknownAt = emptyAt + 1;
