@@ -7,10 +7,11 @@ namespace gazet {
 namespace {
 
 constexpr uint64_t kLastAddress = 0xFFFFFFFF;
-// Stand-ins for the two texts of the library while the intervals are built;
-// they become offsets behind the kept image bytes at the end.
-constexpr uint32_t kEmptySlot = UINT32_MAX;
-constexpr uint32_t kUnknownSlot = UINT32_MAX - 1;
+// Stand-ins for the two texts of the library while the intervals are built
+// (offsets no text of the record area has: area offsets are u24); they
+// become offsets behind the kept texts at the end.
+constexpr uint32_t kEmptySlot = kTextOffsetMask;
+constexpr uint32_t kUnknownSlot = kTextOffsetMask - 1;
 // Zero bytes behind the texts: copyText reads up to fifteen past a terminator.
 constexpr size_t kTextSpareBytes = 16;
 
@@ -107,11 +108,17 @@ TextRef pick(const TextRef& own, const TextRef& inherited) {
   return own.form == TextForm::kSpan ? inherited : own;
 }
 
+// A text as an answer holds it: offset and length (the length the record's
+// check measured).
+uint32_t packText(uint32_t offset, uint32_t length) {
+  return offset | std::min(length, kLongTextLength) << kTextOffsetBits;
+}
+
 uint32_t textSlot(const TextRef& ref) {
   switch (ref.form) {
     case TextForm::kInline:
     case TextForm::kRef:
-      return ref.areaOffset;  // below 2^24: area offsets are u24
+      return packText(ref.areaOffset, ref.length);
     case TextForm::kUnknown:
       return kUnknownSlot;
     default:  // kEmpty (answerFor has already replaced every kSpan)
@@ -140,36 +147,9 @@ bool sameAnswer(const LookupAnswer& a, const LookupAnswer& b) {
   return a.country == b.country && a.area == b.area;
 }
 
-// The offsets and lengths of the texts in the table's texts. Neighbouring
-// answers mostly share texts: a small cache of lengths by offset spares
-// measuring them again (the real data's table has a million slots and some
-// 130,000 distinct texts).
-class TextPacker {
- public:
-  explicit TextPacker(const LookupTable& t) : texts_(t.texts.data()) {
-    for (Known& k : known_) k.at = UINT32_MAX;
-  }
-  uint32_t pack(uint32_t at) {
-    Known& k = known_[(at * 2654435761u) >> (32 - kCacheBits)];
-    if (k.at != at) {
-      size_t length = std::strlen(reinterpret_cast<const char*>(texts_ + at));
-      k = Known{at, uint32_t(std::min<size_t>(length, kLongTextLength))};
-    }
-    return at | k.length << kTextOffsetBits;
-  }
-
- private:
-  static constexpr unsigned kCacheBits = 12;
-  struct Known {
-    uint32_t at, length;
-  };
-  const uint8_t* texts_;
-  Known known_[size_t(1) << kCacheBits];
-};
-
 // Keeps the record area up to the end of the last text an answer names,
-// then the library's two texts and the spare bytes; rewrites the slots as
-// offsets and lengths. False when the texts would not fit kTextOffsetBits
+// then the library's two texts and the spare bytes; rewrites the stand-ins.
+// False when the texts would not fit kTextOffsetBits
 // (a text that runs on far beyond the record area: no file the tool writes).
 bool placeTexts(const GazetView& view, LookupTable* t) {
   // A text that starts before another ends no later than it (at the first
@@ -178,8 +158,8 @@ bool placeTexts(const GazetView& view, LookupTable* t) {
   bool any = false;
   for (const Interval& i : t->intervals) {
     for (uint32_t slot : {i.answer.country, i.answer.area}) {
-      if (slot >= kUnknownSlot) continue;  // a stand-in
-      last = std::max(last, slot);
+      if (textOffset(slot) >= kUnknownSlot) continue;  // a stand-in
+      last = std::max(last, textOffset(slot));
       any = true;
     }
   }
@@ -196,11 +176,12 @@ bool placeTexts(const GazetView& view, LookupTable* t) {
   t->texts.push_back(0);
   t->texts.insert(t->texts.end(), kUnknownCountryText, kUnknownCountryText + sizeof kUnknownCountryText);
   t->texts.resize(t->texts.size() + kTextSpareBytes, 0);
-  TextPacker packer(*t);
+  const uint32_t empty = packText(emptyAt, 0);
+  const uint32_t unknown = packText(unknownAt, sizeof kUnknownCountryText - 1);
   for (Interval& i : t->intervals) {
     for (uint32_t* slot : {&i.answer.country, &i.answer.area}) {
-      uint32_t at = *slot == kEmptySlot ? emptyAt : *slot == kUnknownSlot ? unknownAt : *slot;
-      *slot = packer.pack(at);
+      if (*slot == kEmptySlot) *slot = empty;
+      else if (*slot == kUnknownSlot) *slot = unknown;
     }
   }
   return true;
