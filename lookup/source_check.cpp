@@ -52,8 +52,8 @@ bool checkAgainstSource(const std::string& qqwryPath, const std::string& discard
   for (const RangeRecord& range : model.ranges.records) {
     std::string_view wantCountry = kUnknownCountry, wantArea;
     if (hasPlace(range)) {
-      wantCountry = cut(model.texts.entries[range.countryId].text);
-      wantArea = cut(model.texts.entries[range.areaId].text);
+      wantCountry = cut(countryText(model, range));
+      wantArea = cut(areaText(model, range));
     }
     bool ok = true;
     for (uint32_t address : {range.start, range.start + (range.end - range.start) / 2, range.end}) {
