@@ -30,7 +30,9 @@ char* TextArena::room(size_t size) {
 }
 
 std::string_view TextArena::copy(std::string_view text) {
-  if (text.empty()) return std::string_view();
+  // A view of no bytes, but never a null one: a text's bytes may be handed
+  // to memcpy whatever their length.
+  if (text.empty()) return std::string_view("", 0);
   char* at = room(text.size());
   std::memcpy(at, text.data(), text.size());
   return std::string_view(at, text.size());

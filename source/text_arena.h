@@ -18,7 +18,8 @@ class TextArena {
   static constexpr size_t kFirstBlockSize = size_t(64) << 10;
   static constexpr size_t kBlockSize = size_t(4) << 20;
 
-  // A stable copy of `text`. The empty text needs no bytes.
+  // A stable copy of `text`; its data is never null. The empty text needs
+  // no bytes.
   std::string_view copy(std::string_view text);
 
  private:

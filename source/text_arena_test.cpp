@@ -34,7 +34,10 @@ TEST(TextArenaTest, CopiesStayPutWhileTheArenaGrows) {
     }
   }
   ASSERT_GT(sharedBytes, TextArena::kFirstBlockSize + 2 * TextArena::kBlockSize);
-  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "copy " << i;
+  for (size_t i = 0; i < want.size(); ++i) {
+    ASSERT_EQ(got[i], want[i]) << "copy " << i;
+    ASSERT_NE(got[i].data(), nullptr) << "copy " << i;  // the empty text too: memcpy takes it
+  }
 }
 
 }  // namespace
