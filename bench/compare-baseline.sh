@@ -12,8 +12,9 @@
 #     `gazet -g` on the cut with hyperfine, ROUNDS rounds (default 3) of RUNS
 #     runs (default 10; LZMA_RUNS, default 3, for -l), the two builds in
 #     turn and each round in the other order, every output replacing an
-#     existing file; reports medians over all rounds, the ratios and the
-#     load average before and after;
+#     existing file; reports medians over all rounds and their ratios (the
+#     fastest runs too: on a busy machine they show the work itself), and
+#     the load average before and after;
 #   - reports the peak memory (maximum resident set) of each conversion.
 # Without hyperfine the rounds are a loop of single runs in turn.
 set -euo pipefail
@@ -137,7 +138,8 @@ load_after=$(load)
 python3 - "$results" "$old" "$new" "$base" <<'EOF'
 import glob, json, os, statistics, sys
 results, old, new, base = sys.argv[1:5]
-print(f"{'conversion':<22}{'baseline ' + base + ' ms':>22}{'current ms':>14}{'ratio':>8}")
+print(f"{'conversion':<22}{'baseline ' + base + ' ms':>22}{'current ms':>14}{'ratio':>8}"
+      f"{'fastest: baseline':>20}{'current':>9}{'ratio':>8}")
 for name, label in [("plain", "gazet (real)"), ("text", "gazet -t (real)"),
                     ("gbwry-cut", "gazet -g (20,000 cut)"), ("lzma", "gazet -l (real)")]:
     times = {old: [], new: []}
@@ -146,7 +148,9 @@ for name, label in [("plain", "gazet (real)"), ("text", "gazet -t (real)"),
             exe = r["command"].split()[0]
             times[exe].extend(r["times"])
     mo, mn = (statistics.median(times[x]) * 1000 for x in (old, new))
-    print(f"{label:<22}{mo:>22.1f}{mn:>14.1f}{mn / mo:>8.3f}   ({len(times[old])} runs each)")
+    fo, fn = (min(times[x]) * 1000 for x in (old, new))
+    print(f"{label:<22}{mo:>22.1f}{mn:>14.1f}{mn / mo:>8.3f}{fo:>20.1f}{fn:>9.1f}{fn / fo:>8.3f}"
+          f"   ({len(times[old])} runs each)")
 EOF
 echo "load average before: $load_before   after: $load_after"
 

@@ -41,7 +41,7 @@ bool encodeGazetRecords(Model& model, EncodedGazet* out) {
   RecordEncoder encoder{model, area, emptyLocation};
 
   // Span records first, in span order; they never inherit.
-  std::vector<EncodedRecord> spanRecords(spans.size());
+  HugePageVector<EncodedRecord> spanRecords(spans.size());
   out->spanEntries.clear();
   out->spanEntries.reserve(spans.size());
   for (size_t i = 0; i < spans.size(); ++i) {
