@@ -185,7 +185,7 @@ TEST(LibraryEndToEnd, PythonHostThroughCtypes) {
   writeSampleGazet(dir, "python", dir.file("gazet.dat"), true);
   writeFile(dir.file("host.py"), std::string(kPythonHost));
   std::vector<std::string> env = hostEnvironment(kUtf8Console);
-  ProcessResult r = runProcess({"/usr/bin/env", "python3", dir.file("host.py"), gazetLibraryPath(),
+  ProcessResult r = runProcess({GAZET_PYTHON, dir.file("host.py"), gazetLibraryPath(),
                                 dir.file("gazet.dat")},
                                {"", env, ""});
   if (r.exitCode == 127) GTEST_SKIP() << "no python3";
