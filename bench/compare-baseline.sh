@@ -166,8 +166,8 @@ peak() {  # peak EXE INPUT KIND ARGS...
   echo "$most"
 }
 printf '  %-22s %10s %10s\n' conversion baseline current
-for spec in "plain|$real|gazet" "-t|$real|txt|-t" "-l|$real|gazet|-l" "-g (cut)|$cutdb|gbwry|-g"; do
-  IFS='|' read -r label input kind args <<<"$spec"
+for run in "plain|$real|gazet" "-t|$real|txt|-t" "-l|$real|gazet|-l" "-g (cut)|$cutdb|gbwry|-g"; do
+  IFS='|' read -r label input kind args <<<"$run"
   # shellcheck disable=SC2086
   printf '  %-22s %10s %10s\n' "$label" "$(peak "$old" "$input" "$kind" $args)" \
     "$(peak "$new" "$input" "$kind" $args)"
