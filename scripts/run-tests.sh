@@ -31,7 +31,7 @@ run_tests asan
 "$top/scripts/build.sh" windows
 export WINEPREFIX=$top/build/wine WINEARCH=win32 WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p 2>/dev/null || true  # a server already running for the prefix serves as well
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # The first program makes the prefix (once) and starts wine's background
 # services; they must not hold a test's output open, so they get none.

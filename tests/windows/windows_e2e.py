@@ -19,6 +19,7 @@ import tempfile
 import unittest
 
 ARGS = None
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
 GBK = "gbk"
 # The header's checksum (0-3) and build time (5-8) differ with the minute of the run.
 TIME_FIELDS = [(0, 4), (5, 9)]
@@ -448,6 +449,9 @@ def main():
     parser.add_argument("--real-db", required=True)
     parser.add_argument("--wine", required=True)
     ARGS, rest = parser.parse_known_args()
+    if not os.path.exists(linux_tool()):
+        print("no Linux build in %s to compare with: scripts/build.sh release" % ARGS.linux_build)
+        sys.exit(SKIPPED)
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(globals()[ARGS.group])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
