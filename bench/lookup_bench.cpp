@@ -1,6 +1,8 @@
 // The lookup library on the real database: a lookup through the exported
 // GetAddressInt (random, random with each lookup waiting for the one before,
-// and ascending addresses, both texts copied), the
+// and ascending addresses, both texts copied), through a handle (one
+// address, a batch, eight threads on one handle; the Python module beside a
+// dict), the
 // same through the core and through the plain binary searches for
 // comparison, the load of the packed and the plain file next to its parts
 // (liblzma alone unpacking the stream; validating and building the table),
@@ -21,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "export/gazet_builder.h"
@@ -44,6 +47,9 @@ Bytes readAll(const std::string& path) {
 struct Exports {
   decltype(&GetAddressInt) getAddressInt = nullptr;
   decltype(&ReloadFrom) reloadFrom = nullptr;
+  decltype(&gazet_open) open = nullptr;
+  decltype(&gazet_lookup) lookup = nullptr;
+  decltype(&gazet_lookup_many) lookupMany = nullptr;
 };
 
 // gazet.dat of the real database, plain and packed, made once per run.
@@ -53,6 +59,7 @@ struct RealData {
   Bytes plain, packed;
   LoadedData loaded;  // from the packed file
   Exports exports;    // of the built librarudideza.so, loaded with the packed file
+  gazet_db* handle = nullptr;  // the packed file opened through the same library
   std::vector<uint32_t> random, ascending;
   bool ok = false;
 };
@@ -82,8 +89,13 @@ RealData* realData(benchmark::State& state) {
     if (so == nullptr) return d;
     d->exports.getAddressInt = reinterpret_cast<decltype(&GetAddressInt)>(dlsym(so, "GetAddressInt"));
     d->exports.reloadFrom = reinterpret_cast<decltype(&ReloadFrom)>(dlsym(so, "ReloadFrom"));
+    d->exports.open = reinterpret_cast<decltype(&gazet_open)>(dlsym(so, "gazet_open"));
+    d->exports.lookup = reinterpret_cast<decltype(&gazet_lookup)>(dlsym(so, "gazet_lookup"));
+    d->exports.lookupMany =
+        reinterpret_cast<decltype(&gazet_lookup_many)>(dlsym(so, "gazet_lookup_many"));
     if (!d->exports.getAddressInt || !d->exports.reloadFrom ||
-        !d->exports.reloadFrom(d->packedPath.c_str())) {
+        !d->exports.reloadFrom(d->packedPath.c_str()) || !d->exports.open || !d->exports.lookup ||
+        !d->exports.lookupMany || d->exports.open(d->packedPath.c_str(), &d->handle) != GAZET_OK) {
       return d;
     }
     std::mt19937 rng(42);
@@ -154,6 +166,73 @@ void BM_GetAddressIntConsecutive(benchmark::State& state) {
 }
 BENCHMARK(BM_GetAddressIntConsecutive);
 
+// The handle's one-address lookup through the library: the texts are
+// located (pointers and lengths), not copied.
+void BM_HandleLookupRandom(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  const size_t mask = d->random.size() - 1;
+  size_t i = 0;
+  gazet_answer a;
+  for (auto _ : state) {
+    d->exports.lookup(d->handle, d->random[i++ & mask], &a);
+    benchmark::DoNotOptimize(a);
+  }
+}
+BENCHMARK(BM_HandleLookupRandom);
+
+// The same, and the first byte of each text read, as a host that uses the
+// texts does (GetAddressInt reads them all to copy them).
+void BM_HandleLookupRandomTextsRead(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  const size_t mask = d->random.size() - 1;
+  size_t i = 0;
+  gazet_answer a;
+  for (auto _ : state) {
+    d->exports.lookup(d->handle, d->random[i++ & mask], &a);
+    benchmark::DoNotOptimize(a.country[0]);
+    benchmark::DoNotOptimize(a.area[0]);
+  }
+}
+BENCHMARK(BM_HandleLookupRandomTextsRead);
+
+// gazet_lookup_many over batches of state.range(0) random addresses;
+// per_address is the time of one address.
+void BM_HandleLookupManyRandom(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  const size_t batch = size_t(state.range(0));
+  std::vector<gazet_answer> answers(batch);
+  size_t at = 0;
+  for (auto _ : state) {
+    if (at + batch > d->random.size()) at = 0;
+    d->exports.lookupMany(d->handle, d->random.data() + at, batch, answers.data());
+    benchmark::DoNotOptimize(answers.data());
+    benchmark::ClobberMemory();
+    at += batch;
+  }
+  state.counters["per_address"] = benchmark::Counter(
+      double(batch), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HandleLookupManyRandom)->Arg(16)->Arg(1024);
+
+// Threads looking up through one handle at once; items_per_second is the
+// aggregate over the threads.
+void BM_HandleLookupThreads(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  const size_t mask = d->random.size() - 1;
+  size_t i = size_t(state.thread_index()) * 7919;
+  gazet_answer a;
+  for (auto _ : state) {
+    d->exports.lookup(d->handle, d->random[i++ & mask], &a);
+    benchmark::DoNotOptimize(a);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HandleLookupThreads)->Threads(1)->Threads(8)->UseRealTime();
+
 // The core's lookup without the export around it.
 void BM_CoreLookupRandom(benchmark::State& state) {
   RealData* d = realData(state);
@@ -192,7 +271,7 @@ void BM_LoadPackedFile(benchmark::State& state) {
     if (loadGazetData(d->packedPath.c_str(), &loaded) != LoadStatus::kLoaded) {
       return state.SkipWithError("load");
     }
-    benchmark::DoNotOptimize(loaded.table.starts.data());
+    benchmark::DoNotOptimize(loaded.table.intervals.data());
   }
 }
 BENCHMARK(BM_LoadPackedFile)->Unit(benchmark::kMillisecond);
@@ -205,7 +284,7 @@ void BM_LoadPlainFile(benchmark::State& state) {
     if (loadGazetData(d->plainPath.c_str(), &loaded) != LoadStatus::kLoaded) {
       return state.SkipWithError("load");
     }
-    benchmark::DoNotOptimize(loaded.table.starts.data());
+    benchmark::DoNotOptimize(loaded.table.intervals.data());
   }
 }
 BENCHMARK(BM_LoadPlainFile)->Unit(benchmark::kMillisecond);
@@ -238,15 +317,60 @@ void BM_BuildTableOnly(benchmark::State& state) {
   for (auto _ : state) {
     LookupTable table;
     if (!buildLookupTable(view, &table)) return state.SkipWithError("table");
-    benchmark::DoNotOptimize(table.starts.data());
+    benchmark::DoNotOptimize(table.intervals.data());
   }
   LookupTable table;
   buildLookupTable(view, &table);
-  state.counters["intervals"] = double(table.starts.size());
+  state.counters["intervals"] = double(table.intervals.size());
   state.counters["spans"] = double(view.spanCount);
   state.counters["details"] = double(view.detailCount);
 }
 BENCHMARK(BM_BuildTableOnly)->Unit(benchmark::kMillisecond);
+
+constexpr char kPythonTimings[] = R"(
+import ipaddress, random, statistics, sys, timeit
+import gazet
+db = gazet.Database(sys.argv[1])
+rng = random.Random(42)
+numbers = [rng.getrandbits(32) for _ in range(4096)]
+texts = [str(ipaddress.IPv4Address(n)) for n in numbers]
+places = {n: db.lookup(n) for n in numbers}
+lookup, lookup_many = db.lookup, db.lookup_many
+def median_ns(fn):
+    return statistics.median(timeit.repeat(fn, number=1, repeat=15)) * 1e9 / len(numbers)
+rounds = iter([[rng.getrandbits(32) for _ in numbers] for _ in range(15)])
+print("dict", median_ns(lambda: [places[n] for n in numbers]))
+print("lookup_int", median_ns(lambda: [lookup(n) for n in numbers]))
+print("lookup_int_fresh", median_ns(lambda: [lookup(n) for n in next(rounds)]))
+print("lookup_text", median_ns(lambda: [lookup(t) for t in texts]))
+print("lookup_many", median_ns(lambda: lookup_many(numbers)))
+)";
+
+// The Python module against a plain dict of the same answers, in one
+// python3 process, per call (medians of 15 rounds of 4096 random addresses;
+// _fresh: new addresses every round, so that the module's cache of places
+// rarely helps).
+void BM_PythonLookupVsDict(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  std::string script = d->dir.file("timings.py");
+  {
+    std::ofstream out(script);
+    out << kPythonTimings;
+  }
+  ProcessResult r;
+  for (auto _ : state) {
+    r = runProcess({"/usr/bin/python3", script, d->packedPath},
+                   {"", {"PYTHONPATH=" GAZET_SOURCE_DIR "/python", "GAZET_LIBRARY=" + gazetLibraryPath()}, ""});
+  }
+  if (r.exitCode != 0) return state.SkipWithError(("python3: " + r.err).c_str());
+  std::istringstream lines(r.out);
+  std::string name;
+  double ns;
+  while (lines >> name >> ns) state.counters[name + "_ns"] = ns;
+  state.counters["lookup_int_per_dict"] = state.counters["lookup_int_ns"] / state.counters["dict_ns"];
+}
+BENCHMARK(BM_PythonLookupVsDict)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 size_t heapInUse() {
   struct mallinfo2 m = mallinfo2();

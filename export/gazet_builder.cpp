@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/huge_pages.h"
 #include "export/gazet_writer.h"
 #include "export/span_finder.h"
 
@@ -28,18 +29,19 @@ bool encodeGazetRecords(Model& model, EncodedGazet* out) {
   const uint32_t emptyLocation = internEmptyLocation(model);
   // The pool holds each text once: a text is empty exactly when its id is this.
   const uint32_t emptyText = model.locations.entries[emptyLocation].countryId;
-  const std::vector<RangeRecord>& records = model.ranges.records;
+  const auto& records = model.ranges.records;
   const std::vector<Span> spans = findSpans(records);
 
   RecordArea& area = out->area;
   area.bytes.clear();
   area.bytes.reserve(imageCapacity(model, spans.size() + records.size()));
+  adviseHugePages(area.bytes.data(), area.bytes.capacity());
   area.bytes.resize(kGazetHeaderSize);
   area.base = kGazetHeaderSize;
   RecordEncoder encoder{model, area, emptyLocation};
 
   // Span records first, in span order; they never inherit.
-  std::vector<EncodedRecord> spanRecords(spans.size());
+  HugePageVector<EncodedRecord> spanRecords(spans.size());
   out->spanEntries.clear();
   out->spanEntries.reserve(spans.size());
   for (size_t i = 0; i < spans.size(); ++i) {
@@ -64,10 +66,11 @@ bool encodeGazetRecords(Model& model, EncodedGazet* out) {
     if (i < spanCount && spanRecords[i].end < range.end) ++i;
     const EncodedRecord* span = i < spanCount ? &spanRecords[i] : nullptr;
     if (span != nullptr && range.locationId == span->locationId) continue;
+    const LocationEntry& location = model.locations.entries[range.locationId];
     bool inherits = span != nullptr &&
-                    ((range.countryId == span->countryId && range.countryId != emptyText) ||
-                     (range.areaId == span->areaId && range.areaId != emptyText));
-    EncodedRecord r{range.start, range.end, range.locationId, range.countryId, range.areaId};
+                    ((location.countryId == span->countryId && location.countryId != emptyText) ||
+                     (location.areaId == span->areaId && location.areaId != emptyText));
+    EncodedRecord r{range.start, range.end, range.locationId, location.countryId, location.areaId};
     encodeRecord(encoder, &r, 0, inherits, span);
     out->detailEntries.push_back(IndexEntry{r.start, r.offset});
     if (!checkRecordAreaSize(area.size())) return false;

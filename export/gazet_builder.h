@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/huge_page_allocator.h"
 #include "export/record_encoder.h"
 #include "export/writer_result.h"
 #include "gazetfmt/gazet_format.h"
@@ -25,8 +26,8 @@ struct GazetOutputSettings {
 // without a copy.
 struct EncodedGazet {
   RecordArea area;
-  std::vector<IndexEntry> spanEntries;    // one per span record, in span order
-  std::vector<IndexEntry> detailEntries;  // one per detail record, in range order
+  HugePageVector<IndexEntry> spanEntries;    // one per span record, in span order
+  HugePageVector<IndexEntry> detailEntries;  // one per detail record, in range order
 };
 
 // Finds the spans, then encodes every span record and every detail record

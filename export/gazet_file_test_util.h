@@ -52,14 +52,15 @@ inline std::string answerText(const GazetView& view, const TextRef& t) {
 
 inline Answer expectedAnswer(const Model& model, const RangeRecord& r) {
   if (r.isEmpty) return {"?", ""};
-  return {model.texts.entries[r.countryId].text, model.texts.entries[r.areaId].text};
+  return {std::string(countryText(model, r)), std::string(areaText(model, r))};
 }
 
 // Resolves the start, the end and one address inside every range; returns
 // how many did not give the range's texts, and describes the first.
 inline size_t countWrongAnswers(const GazetView& view, const Model& model, std::string* first) {
   size_t wrong = 0;
-  for (const RangeRecord& r : model.ranges.records) {
+  for (size_t k = 0; k < model.ranges.records.size(); ++k) {
+    const RangeRecord& r = model.ranges.records[k];
     const uint32_t addresses[] = {r.start, r.end, uint32_t(r.start + (uint64_t(r.end) - r.start) / 2)};
     const Answer want = expectedAnswer(model, r);
     for (uint32_t a : addresses) {
@@ -68,7 +69,7 @@ inline size_t countWrongAnswers(const GazetView& view, const Model& model, std::
       if (resolveAddress(view, a, &got)) answer = {answerText(view, got.country), answerText(view, got.area)};
       if (answer == want) continue;
       if (wrong++ == 0) {
-        *first = "range " + std::to_string(r.index) + " address " + std::to_string(a) + ": got " +
+        *first = "range " + std::to_string(k) + " address " + std::to_string(a) + ": got " +
                  answer.country + "/" + answer.area + ", want " + want.country + "/" + want.area;
       }
     }

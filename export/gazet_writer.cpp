@@ -60,7 +60,7 @@ void packPayload(Bytes& image, GazetHeader& header, PackDisplay display) {
       .end();
 }
 
-void appendIndex(Bytes& image, const std::vector<IndexEntry>& entries) {
+void appendIndex(Bytes& image, const HugePageVector<IndexEntry>& entries) {
   size_t at = image.size();
   image.resize(at + entries.size() * kIndexEntrySize);
   for (const IndexEntry& e : entries) {

@@ -43,8 +43,8 @@ Written writeModel(Model model, const std::string& path, bool useLzma,
   EncodedGazet encoded;
   EXPECT_TRUE(encodeGazetRecords(model, &encoded));
   w.areaSize = encoded.area.size();
-  w.spans = encoded.spanEntries;
-  w.details = encoded.detailEntries;
+  w.spans.assign(encoded.spanEntries.begin(), encoded.spanEntries.end());
+  w.details.assign(encoded.detailEntries.begin(), encoded.detailEntries.end());
   testing::internal::CaptureStdout();
   w.outcome = writeGazetFile(encoded, model.ranges.validCount, kSomeTime,
                              GazetOutputSettings{path, useLzma, inputSize}, display);

@@ -6,6 +6,7 @@
 #include "common/coding.h"
 #include "common/console.h"
 #include "common/file_output.h"
+#include "common/huge_pages.h"
 #include "common/md5.h"
 
 namespace gazet {
@@ -39,13 +40,14 @@ uint32_t countPlacedRecords(const RangeTable& ranges) {
   return n;
 }
 
-void putRecords(const RangeTable& ranges, uint8_t* dst) {
-  for (const RangeRecord& r : ranges.records) {
+void putRecords(const Model& model, uint8_t* dst) {
+  for (const RangeRecord& r : model.ranges.records) {
     if (!hasPlace(r)) continue;  // their addresses are simply not covered
+    const LocationEntry& location = model.locations.entries[r.locationId];
     putU32(dst, r.start);
     putU32(dst + 4, r.end);
-    putU16(dst + 8, uint16_t(r.countryId));
-    putU16(dst + 10, uint16_t(r.areaId));
+    putU16(dst + 8, uint16_t(location.countryId));
+    putU16(dst + 10, uint16_t(location.areaId));
     dst += kRecordSize;
   }
 }
@@ -81,8 +83,9 @@ WriteOutcome writeGbwryFile(const Model& model, const std::string& outputPath, u
 
   // Every byte below is written, so the buffer needs no clearing first.
   std::unique_ptr<uint8_t[]> image = std::make_unique_for_overwrite<uint8_t[]>(size);
+  adviseHugePages(image.get(), size);
   uint8_t* p = image.get();
-  putRecords(model.ranges, p + recordsAt);
+  putRecords(model, p + recordsAt);
   putTexts(pool, p + offsetsAt, p + textsAt);
   putU32(p + kMarkerOffset, kMarker);
   putU32(p + kRecordCountOffset, recordCount);

@@ -20,15 +20,11 @@ class ModelBuilder {
   // A range with an explicit start, for a first range that does not begin at 0.
   ModelBuilder& range(uint32_t start, uint32_t end, std::string_view country,
                       std::string_view area) {
-    RangeRecord r;
-    r.index = uint32_t(model_.ranges.records.size());
-    r.start = start;
-    r.end = end;
-    r.countryId = internText(model_.texts, country);
-    r.areaId = internText(model_.texts, area);
-    r.locationId = internLocation(model_.locations, r.countryId, r.areaId);
-    r.isEmpty = country.empty() && area.empty();
-    model_.ranges.records.push_back(r);
+    uint32_t countryId = internText(model_.texts, country);
+    uint32_t areaId = internText(model_.texts, area);
+    uint32_t locationId = internLocation(model_.locations, countryId, areaId);
+    model_.ranges.records.push_back(
+        RangeRecord{start, end, locationId, country.empty() && area.empty()});
     model_.ranges.validCount = uint32_t(model_.ranges.records.size());
     return *this;
   }

@@ -55,7 +55,8 @@ void runSteps(std::vector<Step> steps) {
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     const RangeRecord& range = model.ranges.records[i];
-    EncodedRecord r{s.start, s.end, range.locationId, range.countryId, range.areaId};
+    EncodedRecord r{s.start, s.end, range.locationId, countryIdOf(model, range),
+                    areaIdOf(model, range)};
     const EncodedRecord* span = s.inheritsFrom >= 0 ? &encoded[size_t(s.inheritsFrom)] : nullptr;
     encodeRecord(encoder, &r, s.spanFlag, span != nullptr, span);
     encoded.push_back(r);
@@ -138,12 +139,12 @@ TEST(RecordEncoder, OffsetsCountFromTheAreaBaseNotTheBuffer) {
   area.base = 57;
   RecordEncoder encoder{m, area, internEmptyLocation(m)};
   const RangeRecord& range = m.ranges.records[0];
-  EncodedRecord first{0, 0, range.locationId, range.countryId, range.areaId};
+  EncodedRecord first{0, 0, range.locationId, countryIdOf(m, range), areaIdOf(m, range)};
   EncodedRecord second = first;
   encodeRecord(encoder, &first, 1, false, nullptr);
   encodeRecord(encoder, &second, 0, false, nullptr);
   EXPECT_EQ(first.offset, 0u);
-  EXPECT_EQ(m.texts.entries[range.countryId].outputOffset, 1);
+  EXPECT_EQ(m.texts.entries[countryIdOf(m, range)].outputOffset, 1);
   EXPECT_EQ(second.offset, 7u);
   EXPECT_EQ(Bytes(area.bytes.begin() + 57 + 7, area.bytes.end()), rec().head(4).ref(0).b);
 }

@@ -80,7 +80,7 @@ class WindowOrder {
 
 }  // namespace
 
-std::vector<Span> findSpans(const std::vector<RangeRecord>& records, uint32_t window,
+std::vector<Span> findSpans(std::span<const RangeRecord> records, uint32_t window,
                             uint32_t threshold) {
   std::vector<Span> spans;
   const uint64_t n = records.size();

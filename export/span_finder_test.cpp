@@ -13,11 +13,8 @@ namespace {
 std::vector<RangeRecord> rangesOf(std::string_view locations) {
   std::vector<RangeRecord> records;
   for (char c : locations) {
-    RangeRecord r;
-    r.index = uint32_t(records.size());
-    r.start = r.end = r.index;
-    r.locationId = uint8_t(c);
-    records.push_back(r);
+    const uint32_t at = uint32_t(records.size());
+    records.push_back(RangeRecord{at, at, uint8_t(c), false});
   }
   return records;
 }

@@ -55,8 +55,9 @@ OutputResult streamListing(const Model& model, FileReplacement& file) {
   out.advance(put(p, kLineEnd));
   for (const RangeRecord& r : model.ranges.records) {
     if (!hasPlace(r)) continue;
-    std::string_view country = model.texts.entries[r.countryId].text;
-    std::string_view area = model.texts.entries[r.areaId].text;
+    const LocationEntry& location = model.locations.entries[r.locationId];
+    std::string_view country = countryText(model, location);
+    std::string_view area = areaText(model, location);
     p = out.room(kLineFrame + country.size() + area.size());
     p = appendDottedAddress(p, r.start);
     *p++ = '\t';

@@ -67,12 +67,12 @@ class CrossCheck {
     require(openGazetView(plain, &view_), "an image the load accepted does not open as a view");
     require(data.recordCount == view_.header.recordCount, "IPCount is not the header's recordCount");
     const LookupTable& t = data.table;
-    require(!t.starts.empty() && t.starts[0] == 0 && t.answers.size() == t.starts.size(),
+    require(!t.intervals.empty() && t.intervals[0].start == 0,
             "the table does not cover the address space from 0");
-    for (size_t i = 1; i < t.starts.size(); ++i) {
-      require(t.starts[i - 1] < t.starts[i], "interval starts do not ascend", i);
-      require(t.answers[i - 1].country != t.answers[i].country ||
-                  t.answers[i - 1].area != t.answers[i].area,
+    for (size_t i = 1; i < t.intervals.size(); ++i) {
+      require(t.intervals[i - 1].start < t.intervals[i].start, "interval starts do not ascend", i);
+      require(t.intervals[i - 1].answer.country != t.intervals[i].answer.country ||
+                  t.intervals[i - 1].answer.area != t.intervals[i].answer.area,
               "two neighbouring intervals share an answer", i);
     }
   }
@@ -94,7 +94,8 @@ class CrossCheck {
   // every index entry and the addresses just outside them, and both sides
   // of every interval boundary of the table.
   void boundaries() {
-    for (uint32_t s : data_.table.starts) {
+    for (const Interval& interval : data_.table.intervals) {
+      const uint32_t s = interval.start;
       address(s);
       address(s - 1);
     }

@@ -62,14 +62,10 @@ class ModelMaker {
 
   void add(uint32_t start, uint32_t end, std::string_view country, std::string_view area) {
     RangeTable& ranges = model_.ranges;
-    RangeRecord r;
-    r.index = uint32_t(ranges.records.size());
-    r.start = start;
-    r.end = end;
-    r.countryId = internText(model_.texts, country);
-    r.areaId = internText(model_.texts, area);
-    r.locationId = internLocation(model_.locations, r.countryId, r.areaId);
-    r.isEmpty = country.empty() && area.empty();
+    uint32_t countryId = internText(model_.texts, country);
+    uint32_t areaId = internText(model_.texts, area);
+    RangeRecord r{start, end, internLocation(model_.locations, countryId, areaId),
+                  country.empty() && area.empty()};
     if (merge_ && !ranges.records.empty() && ranges.records.back().locationId == r.locationId) {
       ranges.records.back().end = end;
       return;
@@ -127,7 +123,7 @@ struct Expected {
 
 Expected expectedFor(const Model& model, const RangeRecord& r) {
   if (r.isEmpty) return {kUnknownCountryText, ""};
-  return {model.texts.entries[r.countryId].text, model.texts.entries[r.areaId].text};
+  return {countryText(model, r), areaText(model, r)};
 }
 
 std::string_view viewText(const GazetView& view, const TextRef& t) {
@@ -159,7 +155,7 @@ void checkFile(const Model& model, const Bytes& file, const Bytes& plain, const 
   require(data.recordCount == model.ranges.validCount, "IPCount is not the model's validCount");
   GazetView view;
   require(openGazetView(ByteSpan(plain), &view), "the written image does not open");
-  const std::vector<RangeRecord>& records = model.ranges.records;
+  const auto& records = model.ranges.records;
   for (const RangeRecord& r : records) {
     const Expected want = expectedFor(model, r);
     checkAnswer(data.table, view, r.start, want, form);

@@ -25,11 +25,7 @@ constexpr uint32_t kTopAddress = 0xFFFFFFFF;
 
 // Exactly the input's bytes, so that a read past the end is caught.
 SourceImage imageOf(const uint8_t* data, size_t size) {
-  SourceImage image;
-  image.size = uint32_t(size);
-  image.data.reset(new uint8_t[size]);
-  if (size != 0) std::memcpy(image.data.get(), data, size);
-  return image;
+  return sourceImageOf(ByteSpan(data, size));
 }
 
 // What the walk must make of a raw text: spaces trimmed at both ends, then
@@ -44,10 +40,10 @@ std::string_view expectedText(std::string_view raw, std::string_view discard) {
 }
 
 void checkPools(const Model& m, std::string_view discard) {
-  const std::vector<TextEntry>& texts = m.texts.entries;
+  const auto& texts = m.texts.entries;
   uint64_t total = 0;
   for (uint32_t id = 0; id < texts.size(); ++id) {
-    const std::string& t = texts[id].text;
+    std::string_view t = texts[id].text;
     total += t.size() + 1;
     require(findText(m.texts, t) == id, "text pool: a text is not found under its own id", id);
     require(t.find('\0') == std::string::npos, "text pool: a text holds a zero byte", id);
@@ -66,12 +62,11 @@ void checkPools(const Model& m, std::string_view discard) {
 }
 
 void checkRecords(const Model& m) {
-  const std::vector<RangeRecord>& records = m.ranges.records;
-  const std::vector<TextEntry>& texts = m.texts.entries;
+  const auto& records = m.ranges.records;
+  const auto& texts = m.texts.entries;
   require(!records.empty(), "range table: empty after a walk of at least two entries");
   for (size_t k = 0; k < records.size(); ++k) {
     const RangeRecord& r = records[k];
-    require(r.index == k, "range table: index is not the position", k);
     require(r.start <= r.end, "range table: start above end", k);
     if (k > 0) {
       const RangeRecord& prev = records[k - 1];
@@ -84,9 +79,7 @@ void checkRecords(const Model& m) {
     }
     require(r.locationId < m.locations.entries.size(), "range table: location id out of range", k);
     const LocationEntry& loc = m.locations.entries[r.locationId];
-    require(loc.countryId == r.countryId && loc.areaId == r.areaId,
-            "range table: text ids are not the location's", k);
-    bool emptyPair = texts[r.countryId].text.empty() && texts[r.areaId].text.empty();
+    bool emptyPair = texts[loc.countryId].text.empty() && texts[loc.areaId].text.empty();
     require(r.isEmpty == emptyPair, "range table: isEmpty is not the empty pair", k);
   }
 }
@@ -96,7 +89,7 @@ void checkRecords(const Model& m) {
 // entries that begin a record of their own are those not merged away:
 // validCount of them. A record that holds no entry's start is a gap.
 void checkAgainstEntries(ByteSpan bytes, std::string_view discard, const Model& m) {
-  const std::vector<RangeRecord>& records = m.ranges.records;
+  const auto& records = m.ranges.records;
   QqwryHeader header;
   require(decodeQqwryHeader(bytes, &header), "a walked file fails the header check");
   std::vector<bool> holdsEntry(records.size(), false), beginsWithEntry(records.size(), false);
@@ -110,14 +103,15 @@ void checkAgainstEntries(ByteSpan bytes, std::string_view discard, const Model& 
     require(after != records.begin(), "an entry starts before the first record", i);
     const RangeRecord& r = *(after - 1);
     require(r.start <= e.start && e.end <= r.end, "an entry's range is not inside one record", i);
-    require(m.texts.entries[r.countryId].text == expectedText(e.country, discard),
+    require(countryText(m, r) == expectedText(e.country, discard),
             "a record's country text is not its entry's", i);
-    require(m.texts.entries[r.areaId].text == expectedText(e.area, discard),
+    require(areaText(m, r) == expectedText(e.area, discard),
             "a record's area text is not its entry's", i);
-    holdsEntry[r.index] = true;
+    const size_t k = size_t(after - 1 - records.begin());
+    holdsEntry[k] = true;
     if (r.start == e.start) {
       ++beginsRecord;
-      beginsWithEntry[r.index] = true;
+      beginsWithEntry[k] = true;
     }
   }
   require(beginsRecord == m.ranges.validCount, "validCount is not the entries left after merges",
@@ -153,11 +147,11 @@ Walked walk(const uint8_t* data, size_t size, std::string_view discard) {
 // by the input's last byte; else a few bytes of the input.
 std::string discardFor(const uint8_t* data, size_t size, const Walked& first) {
   if (size == 0) return {};
-  std::vector<const std::string*> candidates;
+  std::vector<std::string_view> candidates;
   for (const TextEntry& e : first.model.texts.entries) {
-    if (!e.text.empty()) candidates.push_back(&e.text);
+    if (!e.text.empty()) candidates.push_back(e.text);
   }
-  if (!candidates.empty()) return *candidates[data[size - 1] % candidates.size()];
+  if (!candidates.empty()) return std::string(candidates[data[size - 1] % candidates.size()]);
   size_t n = std::min<size_t>(size, 1 + data[size - 1] % 4);
   return std::string(reinterpret_cast<const char*>(data + size - n), n);
 }

@@ -1,5 +1,7 @@
 #include "gazetfmt/gazet_format.h"
 
+#include <algorithm>
+
 namespace gazet {
 
 void GazetHeader::encodeTo(uint8_t* dst) const {
@@ -92,10 +94,12 @@ namespace {
 bool readTextPart(ByteSpan area, TextForm form, uint64_t* pos, TextRef* out) {
   out->form = form;
   out->areaOffset = 0;
+  out->length = 0;
   if (form == TextForm::kInline) {
     size_t length = 0;
     if (!findTextEnd(area, *pos, &length)) return false;
     out->areaOffset = uint32_t(*pos);
+    out->length = uint32_t(std::min<size_t>(length, UINT32_MAX));
     *pos += length + 1;
   } else if (form == TextForm::kRef) {
     uint32_t target = 0;
@@ -105,6 +109,7 @@ bool readTextPart(ByteSpan area, TextForm form, uint64_t* pos, TextRef* out) {
     size_t length = 0;
     if (target >= *pos || !findTextEnd(area, target, &length)) return false;
     out->areaOffset = target;
+    out->length = uint32_t(std::min<size_t>(length, UINT32_MAX));
     *pos += 3;
   }
   return true;

@@ -134,6 +134,7 @@ inline uint8_t lengthWidthFor(uint32_t length) {
 struct TextRef {
   TextForm form = TextForm::kEmpty;
   uint32_t areaOffset = 0;  // first byte of the text (kInline, kRef)
+  uint32_t length = 0;      // its bytes before the NUL, measured by the check (kInline, kRef)
 };
 
 struct DecodedRecord {

@@ -144,11 +144,11 @@ std::string referenceText(const GazetView& view, const TextRef& ref) {
 // the reference resolution's texts.
 ::testing::AssertionResult answersSoundly(const Bytes& file, const LoadedData& data) {
   const LookupTable& t = data.table;
-  if (t.starts.empty() || t.starts.size() != t.answers.size() || t.starts[0] != 0) {
+  if (t.intervals.empty() || t.intervals[0].start != 0) {
     return ::testing::AssertionFailure() << "table shape";
   }
-  for (const LookupAnswer& a : t.answers) {
-    for (uint32_t at : {a.country, a.area}) {
+  for (const Interval& i : t.intervals) {
+    for (uint32_t at : {textOffset(i.answer.country), textOffset(i.answer.area)}) {
       if (at >= t.texts.size()) return ::testing::AssertionFailure() << "answer outside the texts";
       const void* nul = std::memchr(t.texts.data() + at, 0, t.texts.size() - at);
       if (nul == nullptr) return ::testing::AssertionFailure() << "answer without terminator";
@@ -166,7 +166,7 @@ std::string referenceText(const GazetView& view, const TextRef& ref) {
   auto near = [&](uint64_t a) {
     for (int d = -1; d <= 1; ++d) probes.push_back(uint32_t(a + d));
   };
-  for (uint32_t s : t.starts) near(s);
+  for (const Interval& i : t.intervals) near(i.start);
   for (uint64_t i = 0; i < view.spanCount + view.detailCount; ++i) {
     IndexEntry e = i < view.spanCount ? view.span(i) : view.detail(i - view.spanCount);
     near(e.start);

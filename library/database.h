@@ -3,8 +3,6 @@
 // read it at once. The classic exports keep their one LoadedData the same way.
 #pragma once
 
-#include <cstring>
-
 #include "library/include/rarudideza.h"
 #include "library/loaded_data.h"
 
@@ -19,13 +17,11 @@ int statusCodeOf(LoadStatus status);
 
 // The answer of interval `position` of the table.
 inline void fillAnswer(const LookupTable& t, uint32_t position, gazet_answer* out) {
-  const LookupAnswer& a = t.answers[position];
-  const char* texts = reinterpret_cast<const char*>(t.texts.data());
-  out->country = texts + a.country;
-  out->area = texts + a.area;
-  // Lengths of 64 KiB and more are not stored; such texts are measured.
-  out->country_length = a.countryLength != kLongTextLength ? a.countryLength : std::strlen(out->country);
-  out->area_length = a.areaLength != kLongTextLength ? a.areaLength : std::strlen(out->area);
+  const LookupAnswer& a = t.intervals[position].answer;
+  out->country = textAt(t, a.country);
+  out->area = textAt(t, a.area);
+  out->country_length = textLength(t, a.country);
+  out->area_length = textLength(t, a.area);
   out->first = intervalFirst(t, position);
   out->last = intervalLast(t, position);
 }

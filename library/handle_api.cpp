@@ -123,7 +123,7 @@ int gazet_get_info(const gazet_db* db, gazet_info* info) {
   if (db == nullptr || info == nullptr) return GAZET_BAD_ARGUMENT;
   const gazet::LookupTable& t = db->data.table;
   gazet_answer edition;
-  gazet::fillAnswer(t, uint32_t(t.starts.size() - 1), &edition);  // holds 255.255.255.255
+  gazet::fillAnswer(t, uint32_t(t.intervals.size() - 1), &edition);  // holds 255.255.255.255
   info->record_count = db->data.recordCount;
   info->built = db->data.dateText;
   info->packed = db->data.packed ? 1 : 0;

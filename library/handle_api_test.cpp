@@ -53,6 +53,8 @@ TEST(Handle, AnswersWithWholeTextsAndTheMatchedRange) {
   b.addSpan(0, 99, longText, "short");
   b.addSpan(100, 0xFFFFFFFF, "next", std::string(1500, 'a'));
   b.addDetail(150, 150, "one", "");
+  // The longest stored length and the first measured one.
+  b.addDetail(160, 160, std::string(126, 'c'), std::string(127, 'd'));
   Bytes file = b.plain();
   OpenDb h;
   ASSERT_EQ(gazet_open_bytes(file.data(), file.size(), &h.db), GAZET_OK);
@@ -65,8 +67,10 @@ TEST(Handle, AnswersWithWholeTextsAndTheMatchedRange) {
       {99, {longText, "short"}, 0, 99},
       {100, {"next", std::string(1500, 'a')}, 100, 149},
       {150, {"one", ""}, 150, 150},
-      {151, {"next", std::string(1500, 'a')}, 151, 0xFFFFFFFF},
-      {0xFFFFFFFF, {"next", std::string(1500, 'a')}, 151, 0xFFFFFFFF},
+      {151, {"next", std::string(1500, 'a')}, 151, 159},
+      {160, {std::string(126, 'c'), std::string(127, 'd')}, 160, 160},
+      {161, {"next", std::string(1500, 'a')}, 161, 0xFFFFFFFF},
+      {0xFFFFFFFF, {"next", std::string(1500, 'a')}, 161, 0xFFFFFFFF},
   };
   std::vector<uint32_t> addresses;
   for (const Case& c : cases) {
@@ -81,7 +85,7 @@ TEST(Handle, AnswersWithWholeTextsAndTheMatchedRange) {
     addresses.push_back(c.address);
   }
   // The batch answers the same; more than one group and chunk of searches.
-  while (addresses.size() < 700) addresses.push_back(addresses[addresses.size() % 6] ^ 1);
+  while (addresses.size() < 700) addresses.push_back(addresses[addresses.size() % 8] ^ 1);
   std::vector<gazet_answer> many(addresses.size());
   ASSERT_EQ(gazet_lookup_many(h.db, addresses.data(), addresses.size(), many.data()), GAZET_OK);
   for (size_t i = 0; i < addresses.size(); ++i) {

@@ -47,7 +47,10 @@ TEST(LoadedData, PlainAndPackedLoadAlike) {
     EXPECT_STREQ(areaTextOf(d->table, 0x02000000), "area");
     EXPECT_STREQ(countryTextOf(d->table, 0xFFFFFFFF), kUnknownCountryText);
   }
-  EXPECT_EQ(fromPlain.table.starts, fromPacked.table.starts);
+  ASSERT_EQ(fromPlain.table.intervals.size(), fromPacked.table.intervals.size());
+  for (size_t i = 0; i < fromPlain.table.intervals.size(); ++i) {
+    EXPECT_EQ(fromPlain.table.intervals[i].start, fromPacked.table.intervals[i].start);
+  }
 }
 
 TEST(LoadedData, DateTextPrintsTheFieldsAsStored) {

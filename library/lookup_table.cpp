@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace gazet {
 namespace {
 
 constexpr uint64_t kLastAddress = 0xFFFFFFFF;
-// Stand-ins for the two texts of the library while the intervals are built;
-// they become offsets behind the kept image bytes at the end.
-constexpr uint32_t kEmptySlot = UINT32_MAX;
-constexpr uint32_t kUnknownSlot = UINT32_MAX - 1;
+// Stand-ins for the two texts of the library while the intervals are built
+// (offsets no text of the record area has: area offsets are u24); they
+// become offsets behind the kept texts at the end.
+constexpr uint32_t kEmptySlot = kTextOffsetMask;
+constexpr uint32_t kUnknownSlot = kTextOffsetMask - 1;
 // Zero bytes behind the texts: copyText reads up to fifteen past a terminator.
 constexpr size_t kTextSpareBytes = 16;
 
@@ -108,11 +108,17 @@ TextRef pick(const TextRef& own, const TextRef& inherited) {
   return own.form == TextForm::kSpan ? inherited : own;
 }
 
-uint32_t textSlot(const GazetView& view, const TextRef& ref) {
+// A text as an answer holds it: offset and length (the length the record's
+// check measured).
+uint32_t packText(uint32_t offset, uint32_t length) {
+  return offset | std::min(length, kLongTextLength) << kTextOffsetBits;
+}
+
+uint32_t textSlot(const TextRef& ref) {
   switch (ref.form) {
     case TextForm::kInline:
     case TextForm::kRef:
-      return view.header.recordAreaOffset + ref.areaOffset;
+      return packText(ref.areaOffset, ref.length);
     case TextForm::kUnknown:
       return kUnknownSlot;
     default:  // kEmpty (answerFor has already replaced every kSpan)
@@ -122,7 +128,7 @@ uint32_t textSlot(const GazetView& view, const TextRef& ref) {
 
 // The answer of an interval: the span's texts (or the unknown location),
 // refined by the detail entry unless the span's record says otherwise.
-LookupAnswer answerFor(const GazetView& view, const Piece* span, const Piece* detail) {
+LookupAnswer answerFor(const Piece* span, const Piece* detail) {
   ResolvedLocation current;  // the unknown location
   bool searchDetails = true;
   if (span) {
@@ -134,56 +140,61 @@ LookupAnswer answerFor(const GazetView& view, const Piece* span, const Piece* de
     current.country = pick(detail->range.texts.country, current.country);
     current.area = pick(detail->range.texts.area, current.area);
   }
-  return LookupAnswer{textSlot(view, current.country), textSlot(view, current.area)};
+  return LookupAnswer{textSlot(current.country), textSlot(current.area)};
 }
 
 bool sameAnswer(const LookupAnswer& a, const LookupAnswer& b) {
   return a.country == b.country && a.area == b.area;
 }
 
-uint16_t storedLength(const LookupTable& t, uint32_t at) {
-  size_t length = std::strlen(reinterpret_cast<const char*>(t.texts.data() + at));
-  return length < kLongTextLength ? uint16_t(length) : kLongTextLength;
-}
-
-// Keeps the image bytes up to the end of the last text an answer names,
+// Keeps the record area up to the end of the last text an answer names,
 // then the library's two texts and the spare bytes; rewrites the stand-ins.
-void placeTexts(const GazetView& view, LookupTable* t) {
-  uint64_t keep = 0;
-  for (const LookupAnswer& a : t->answers) {
-    for (uint32_t slot : {a.country, a.area}) {
-      // A stand-in, or a text that starts before the end found so far and so
-      // ends no later.
-      if (slot >= kUnknownSlot || slot < keep) continue;
-      size_t length = 0;
-      findTextEnd(view.image, slot, &length);  // checked when the record was decoded
-      keep = uint64_t(slot) + length + 1;
+// False when the texts would not fit kTextOffsetBits
+// (a text that runs on far beyond the record area: no file the tool writes).
+bool placeTexts(const GazetView& view, LookupTable* t) {
+  // A text that starts before another ends no later than it (at the first
+  // NUL from its start), so the text that starts last ends last.
+  uint32_t last = 0;
+  bool any = false;
+  for (const Interval& i : t->intervals) {
+    for (uint32_t slot : {i.answer.country, i.answer.area}) {
+      if (textOffset(slot) >= kUnknownSlot) continue;  // a stand-in
+      last = std::max(last, textOffset(slot));
+      any = true;
     }
   }
+  uint64_t keep = 0;
+  if (any) {
+    size_t length = 0;
+    findTextEnd(view.recordArea, last, &length);  // checked when the record was decoded
+    keep = uint64_t(last) + length + 1;
+  }
+  if (keep + 1 + sizeof kUnknownCountryText > kTextOffsetMask) return false;
   const uint32_t emptyAt = uint32_t(keep), unknownAt = emptyAt + 1;
   t->texts.reserve(keep + 1 + sizeof kUnknownCountryText + kTextSpareBytes);
-  t->texts.assign(view.image.begin(), view.image.begin() + keep);
+  t->texts.assign(view.recordArea.begin(), view.recordArea.begin() + keep);
   t->texts.push_back(0);
   t->texts.insert(t->texts.end(), kUnknownCountryText, kUnknownCountryText + sizeof kUnknownCountryText);
   t->texts.resize(t->texts.size() + kTextSpareBytes, 0);
-  for (LookupAnswer& a : t->answers) {
-    for (uint32_t* slot : {&a.country, &a.area}) {
-      if (*slot == kEmptySlot) *slot = emptyAt;
-      else if (*slot == kUnknownSlot) *slot = unknownAt;
+  const uint32_t empty = packText(emptyAt, 0);
+  const uint32_t unknown = packText(unknownAt, sizeof kUnknownCountryText - 1);
+  for (Interval& i : t->intervals) {
+    for (uint32_t* slot : {&i.answer.country, &i.answer.area}) {
+      if (*slot == kEmptySlot) *slot = empty;
+      else if (*slot == kUnknownSlot) *slot = unknown;
     }
-    a.countryLength = storedLength(*t, a.country);
-    a.areaLength = storedLength(*t, a.area);
   }
+  return true;
 }
 
 void buildPrefixTable(LookupTable* t) {
   const size_t prefixes = size_t(1) << kPrefixBits;
   t->prefixFloor.assign(prefixes + 1, 0);
   uint32_t i = 0;
-  const uint32_t last = uint32_t(t->starts.size() - 1);
+  const uint32_t last = uint32_t(t->intervals.size() - 1);
   for (size_t p = 0; p < prefixes; ++p) {
     uint64_t first = uint64_t(p) << (32 - kPrefixBits);
-    while (i < last && t->starts[i + 1] <= first) ++i;
+    while (i < last && t->intervals[i + 1].start <= first) ++i;
     t->prefixFloor[p] = i;
   }
   t->prefixFloor[prefixes] = last;
@@ -193,10 +204,13 @@ void buildPrefixTable(LookupTable* t) {
 
 void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count,
                    uint32_t* positions) {
-  // Sixteen searches in flight: enough to cover a memory read's latency,
-  // few enough that their state stays in registers and the first level cache.
-  constexpr size_t kGroup = 16;
-  const uint32_t* starts = t.starts.data();
+  // 64 searches side by side: each step's reads of a group overlap, so a
+  // group pays about one memory latency per step instead of one per address
+  // and step (16 measured 14.5 ns an address on the real data, 64 11.4 ns,
+  // and with the answers prefetched 10.4 ns); their state (512 bytes) stays
+  // in the first level cache.
+  constexpr size_t kGroup = 64;
+  const Interval* intervals = t.intervals.data();
   const uint32_t* floors = t.prefixFloor.data();
   for (size_t done = 0; done < count; done += kGroup) {
     const size_t g = std::min(kGroup, count - done);
@@ -214,17 +228,22 @@ void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count
     for (; widest > 1; widest -= widest / 2) {
       for (size_t k = 0; k < g; ++k) {
         uint32_t half = n[k] / 2;
-        base[k] = starts[base[k] + half] <= a[k] ? base[k] + half : base[k];
+        base[k] = intervals[base[k] + half].start <= a[k] ? base[k] + half : base[k];
         n[k] -= half;
       }
     }
-    for (size_t k = 0; k < g; ++k) positions[done + k] = base[k];
+    for (size_t k = 0; k < g; ++k) {
+      positions[done + k] = base[k];
+      // The caller reads the answer and the next start (for the last
+      // address) next: start their fetches with the others. (An interval
+      // that is alone in its prefix was never read by the search.)
+      __builtin_prefetch(&intervals[base[k]]);
+      __builtin_prefetch(&intervals[base[k]] + 1);
+    }
   }
 }
 
 bool buildLookupTable(const GazetView& view, LookupTable* out) {
-  // Texts are addressed by 32-bit offsets with room for the library's own behind them.
-  if (view.image.size() > std::numeric_limits<uint32_t>::max() - 64) return false;
   PieceCursor spans(IndexWalk(view, view.spanIndex, view.spanCount, true));
   PieceCursor details(IndexWalk(view, view.detailIndex, view.detailCount, false));
   if (!spans.begin() || !details.begin()) return false;
@@ -233,24 +252,21 @@ bool buildLookupTable(const GazetView& view, LookupTable* out) {
   // Each entry adds at most two boundaries; reserving that bound spares the
   // copies of growing (the table is cut to its size below).
   const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1;
-  t.starts.reserve(bound);
-  t.answers.reserve(bound);
+  t.intervals.reserve(bound);
   uint64_t address = 0;
   while (address <= kLastAddress) {
     if (!spans.seek(address) || !details.seek(address)) return false;
-    LookupAnswer answer = answerFor(view, spans.at(address), details.at(address));
-    if (t.answers.empty() || !sameAnswer(t.answers.back(), answer)) {
-      t.starts.push_back(uint32_t(address));
-      t.answers.push_back(answer);
+    LookupAnswer answer = answerFor(spans.at(address), details.at(address));
+    if (t.intervals.empty() || !sameAnswer(t.intervals.back().answer, answer)) {
+      t.intervals.push_back(Interval{uint32_t(address), answer});
     }
     address = std::min(spans.holdsUntil(address), details.holdsUntil(address)) + 1;
   }
   // Entries no interval reached are checked too.
   if (!spans.seek(kLastAddress + 1) || !details.seek(kLastAddress + 1)) return false;
 
-  t.starts.shrink_to_fit();
-  t.answers.shrink_to_fit();
-  placeTexts(view, &t);
+  t.intervals.shrink_to_fit();
+  if (!placeTexts(view, &t)) return false;
   buildPrefixTable(&t);
   *out = std::move(t);
   return true;

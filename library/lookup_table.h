@@ -1,7 +1,8 @@
 // The form of a gazet.dat image that lookups run on. Built once at load,
 // after every record of the image has been checked: the address space cut
-// into intervals of one answer each (a sorted array of interval starts and a
-// parallel array of answers), and a table on the top bits of the address
+// into intervals of one answer each (a sorted array of interval starts, each
+// beside its answer, so that the search ends in the line that holds the
+// answer), and a table on the top bits of the address
 // that narrows the search to the few intervals of one prefix. A lookup is
 // then a table read, a short branch-free search and two text copies; it
 // allocates nothing and checks nothing.
@@ -26,30 +27,49 @@ constexpr char kUnknownCountryText[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
 // it, the search of a random address of the real data takes a step or two).
 constexpr unsigned kPrefixBits = 18;
 
-// A text length of this value or more is not stored: the text is measured.
-constexpr uint16_t kLongTextLength = 0xFFFF;
+// A text of an answer in 32 bits: its offset in LookupTable::texts (the
+// record area of the image, where every text of the file lies, then the
+// library's own texts) in the low 25 bits, and its byte length in the top 7,
+// kLongTextLength standing for 127 bytes or more (measured when asked for).
+// So an answer stays 8 bytes, and a host that asks for the lengths nearly
+// never needs a pass over the texts.
+constexpr unsigned kTextOffsetBits = 25;
+constexpr uint32_t kTextOffsetMask = (uint32_t(1) << kTextOffsetBits) - 1;
+constexpr uint32_t kLongTextLength = 127;
+
+inline uint32_t textOffset(uint32_t text) { return text & kTextOffsetMask; }
 
 struct LookupAnswer {
-  uint32_t country = 0;  // offset of the country text in LookupTable::texts
-  uint32_t area = 0;     // offset of the area text
-  // Byte lengths of the two texts, or kLongTextLength: a host that asks for
-  // the lengths then needs no pass over the texts, nearly always.
-  uint16_t countryLength = 0;
-  uint16_t areaLength = 0;
+  uint32_t country = 0;  // the country text, as above
+  uint32_t area = 0;     // the area text
+};
+
+struct Interval {
+  uint32_t start = 0;
+  LookupAnswer answer;
 };
 
 struct LookupTable {
-  // Interval i runs from starts[i] to starts[i + 1] - 1 (the last to
-  // 0xFFFFFFFF); starts[0] is 0 and no two neighbours share an answer.
-  std::vector<uint32_t> starts;
-  std::vector<LookupAnswer> answers;
+  // Interval i runs from intervals[i].start to intervals[i + 1].start - 1
+  // (the last to 0xFFFFFFFF); the first starts at 0 and no two neighbours
+  // share an answer.
+  std::vector<Interval> intervals;
   // prefixFloor[p]: the last interval whose start is not above p << (32 -
   // kPrefixBits); one entry more than there are prefixes.
   std::vector<uint32_t> prefixFloor;
-  // The part of the image that holds the texts, then the empty text and the
-  // unknown country text, then zero bytes for word-wise copies.
+  // The record area of the image up to the end of its last text named by an
+  // answer, then the empty text and the unknown country text, then zero
+  // bytes for word-wise copies.
   Bytes texts;
 };
+
+inline const char* textAt(const LookupTable& t, uint32_t text) {
+  return reinterpret_cast<const char*>(t.texts.data() + textOffset(text));
+}
+inline size_t textLength(const LookupTable& t, uint32_t text) {
+  uint32_t length = text >> kTextOffsetBits;
+  return length != kLongTextLength ? length : std::strlen(textAt(t, text));
+}
 
 // Checks every index entry and record of the view (starts strictly
 // ascending, each record decodable with everything it names inside the
@@ -59,24 +79,24 @@ bool buildLookupTable(const GazetView& view, LookupTable* out);
 
 // Position of the interval that holds the address.
 inline uint32_t findInterval(const LookupTable& t, uint32_t address) {
-  const uint32_t* starts = t.starts.data();
+  const Interval* intervals = t.intervals.data();
   uint32_t prefix = address >> (32 - kPrefixBits);
   uint32_t lo = t.prefixFloor[prefix];
-  const uint32_t* base = starts + lo;
-  // The answer lies in [lo, prefixFloor[prefix + 1]] and starts[lo] <= address.
+  const Interval* base = intervals + lo;
+  // The answer lies in [lo, prefixFloor[prefix + 1]] and base->start <= address.
   uint32_t n = t.prefixFloor[prefix + 1] - lo + 1;
   while (n > 1) {
     uint32_t half = n / 2;
-    base = base[half] <= address ? base + half : base;
+    base = base[half].start <= address ? base + half : base;
     n -= half;
   }
-  return uint32_t(base - starts);
+  return uint32_t(base - intervals);
 }
 
 // First and last address of interval i.
-inline uint32_t intervalFirst(const LookupTable& t, uint32_t i) { return t.starts[i]; }
+inline uint32_t intervalFirst(const LookupTable& t, uint32_t i) { return t.intervals[i].start; }
 inline uint32_t intervalLast(const LookupTable& t, uint32_t i) {
-  return i + 1 < t.starts.size() ? t.starts[i + 1] - 1 : 0xFFFFFFFFu;
+  return i + 1 < t.intervals.size() ? t.intervals[i + 1].start - 1 : 0xFFFFFFFFu;
 }
 
 // The intervals of `count` addresses, into `positions`: the searches of a
@@ -120,17 +140,17 @@ inline void copyText(const uint8_t* src, char* dst) {
 
 // The answer for an address, copied into the two buffers.
 inline void lookupInto(const LookupTable& t, uint32_t address, char* country, char* area) {
-  const LookupAnswer& a = t.answers[findInterval(t, address)];
-  copyText(t.texts.data() + a.country, country);
-  copyText(t.texts.data() + a.area, area);
+  const LookupAnswer& a = t.intervals[findInterval(t, address)].answer;
+  copyText(t.texts.data() + textOffset(a.country), country);
+  copyText(t.texts.data() + textOffset(a.area), area);
 }
 
 // The whole texts of an address, for checks (not cut to 1023 bytes).
 inline const char* countryTextOf(const LookupTable& t, uint32_t address) {
-  return reinterpret_cast<const char*>(t.texts.data() + t.answers[findInterval(t, address)].country);
+  return textAt(t, t.intervals[findInterval(t, address)].answer.country);
 }
 inline const char* areaTextOf(const LookupTable& t, uint32_t address) {
-  return reinterpret_cast<const char*>(t.texts.data() + t.answers[findInterval(t, address)].area);
+  return textAt(t, t.intervals[findInterval(t, address)].answer.area);
 }
 
 }  // namespace gazet

@@ -157,7 +157,7 @@ TEST(LookupTable, WholeAddressSpaceInOneSpan) {
   EXPECT_EQ(fast(o.table, 0), Texts("All", ""));
   EXPECT_EQ(fast(o.table, 0xFFFFFFFE), Texts("All", ""));
   EXPECT_EQ(fast(o.table, 0xFFFFFFFF), Texts("Last", "one"));
-  EXPECT_EQ(o.table.starts.size(), 2u);
+  EXPECT_EQ(o.table.intervals.size(), 2u);
 }
 
 TEST(LookupTable, CopyCutsTextsAt1023Bytes) {
@@ -240,8 +240,10 @@ TEST(LookupTable, RandomImagesAnswerAsThePlainSearches) {
     ASSERT_TRUE(open(randomImage(rng), &o));
     expectSameAsReference(o, 300, uint32_t(round));
     for (uint32_t a = 0; a < 2100; ++a) ASSERT_EQ(fast(o.table, a), reference(o.view, a)) << a;
-    ASSERT_EQ(o.table.starts.front(), 0u);
-    for (size_t i = 1; i < o.table.starts.size(); ++i) ASSERT_LT(o.table.starts[i - 1], o.table.starts[i]);
+    ASSERT_EQ(o.table.intervals.front().start, 0u);
+    for (size_t i = 1; i < o.table.intervals.size(); ++i) {
+      ASSERT_LT(o.table.intervals[i - 1].start, o.table.intervals[i].start);
+    }
   }
 }
 

@@ -82,13 +82,13 @@ bool parseLookupOptions(int argc, char** argv, LookupOptions* out) {
     }
     size_t eq = arg.find('=');
     std::string_view name = arg.substr(0, eq);
-    const OptionSpec* spec = findOption(name);
-    if (spec == nullptr) {
+    const OptionSpec* known = findOption(name);
+    if (known == nullptr) {
       complain(consoleText("未知选项: ") + std::string(arg));
       return false;
     }
     std::string value;
-    if (spec->takes == Takes::kNothing) {
+    if (known->takes == Takes::kNothing) {
       if (eq != std::string_view::npos) {
         complain(std::string(name) + consoleText(" 不带值"));
         return false;
@@ -101,7 +101,7 @@ bool parseLookupOptions(int argc, char** argv, LookupOptions* out) {
       complain(std::string(name) + consoleText(" 需要一个值"));
       return false;
     }
-    if (spec->takes == Takes::kPath && value.empty()) {
+    if (known->takes == Takes::kPath && value.empty()) {
       complain(std::string(name) + consoleText(" 需要一个值"));
       return false;
     }

@@ -52,8 +52,8 @@ bool checkAgainstSource(const LibraryBinding& lib, const gazet_db* db,
   for (const RangeRecord& range : model.ranges.records) {
     std::string_view wantCountry = kUnknownCountry, wantArea;
     if (hasPlace(range)) {
-      wantCountry = model.texts.entries[range.countryId].text;
-      wantArea = model.texts.entries[range.areaId].text;
+      wantCountry = countryText(model, range);
+      wantArea = areaText(model, range);
     }
     bool ok = true;
     for (uint32_t address : {range.start, range.start + (range.end - range.start) / 2, range.end}) {

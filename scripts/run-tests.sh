@@ -20,6 +20,10 @@ run_tests release
 # harness stops after its time (and a unit after 10 s or 2 GB).
 echo "== fuzz: 30 s per harness"
 "$top/scripts/fuzz.sh" 30 || status=1
+# Threads sharing handles, under ThreadSanitizer.
+echo "== tests: handles under ThreadSanitizer"
+"$top/scripts/build.sh" tsan
+"$top/build/tsan/library/gazet_library_handle_tests" --gtest_filter='*Threads*' || status=1
 "$top/scripts/build.sh" asan
 run_tests asan
 # The Windows build's tests come last, so that CTest's summary closes the

@@ -33,10 +33,7 @@ struct Walk {
 // read one byte past the end is caught.
 Walk walk(const std::vector<uint8_t>& bytes) {
   setConsoleCharset(ConsoleCharset::kUtf8);
-  SourceImage image;
-  image.size = uint32_t(bytes.size());
-  image.data = std::make_unique<uint8_t[]>(bytes.size());
-  if (!bytes.empty()) std::memcpy(image.data.get(), bytes.data(), bytes.size());
+  SourceImage image = sourceImageOf(bytes);
   Walk w;
   testing::internal::CaptureStdout();
   w.ok = readSource(image, "in.dat", "", &w.model);
@@ -47,7 +44,7 @@ Walk walk(const std::vector<uint8_t>& bytes) {
 // What a successful walk promises its readers, whatever the input held.
 ::testing::AssertionResult soundModel(const Walk& w, size_t inputSize) {
   const Model& m = w.model;
-  const std::vector<RangeRecord>& records = m.ranges.records;
+  const auto& records = m.ranges.records;
   if (w.printed != "共有" + std::to_string(m.ranges.validCount) + "条有效数据\n") {
     return ::testing::AssertionFailure() << "printed " << w.printed;
   }
@@ -60,7 +57,6 @@ Walk walk(const std::vector<uint8_t>& bytes) {
   if (total != m.texts.totalBytes) return ::testing::AssertionFailure() << "totalBytes";
   for (size_t k = 0; k < records.size(); ++k) {
     const RangeRecord& r = records[k];
-    if (r.index != k) return ::testing::AssertionFailure() << "index of record " << k;
     if (r.start > r.end) return ::testing::AssertionFailure() << "inverted record " << k;
     if (k > 0 && r.start != uint64_t(records[k - 1].end) + 1) {
       return ::testing::AssertionFailure() << "record " << k << " does not follow its predecessor";
@@ -70,15 +66,14 @@ Walk walk(const std::vector<uint8_t>& bytes) {
     if (k > 0 && r.locationId == records[k - 1].locationId && !r.isEmpty) {
       return ::testing::AssertionFailure() << "record " << k << " repeats its predecessor";
     }
-    if (r.locationId >= m.locations.entries.size() || r.countryId >= m.texts.entries.size() ||
-        r.areaId >= m.texts.entries.size()) {
-      return ::testing::AssertionFailure() << "an id of record " << k << " out of range";
+    if (r.locationId >= m.locations.entries.size()) {
+      return ::testing::AssertionFailure() << "the location of record " << k << " out of range";
     }
     const LocationEntry& loc = m.locations.entries[r.locationId];
-    if (loc.countryId != r.countryId || loc.areaId != r.areaId) {
-      return ::testing::AssertionFailure() << "record " << k << " disagrees with its location";
+    if (loc.countryId >= m.texts.entries.size() || loc.areaId >= m.texts.entries.size()) {
+      return ::testing::AssertionFailure() << "a text id of record " << k << " out of range";
     }
-    bool empty = m.texts.entries[r.countryId].text.empty() && m.texts.entries[r.areaId].text.empty();
+    bool empty = countryText(m, loc).empty() && areaText(m, loc).empty();
     if (r.isEmpty != empty) return ::testing::AssertionFailure() << "isEmpty of record " << k;
   }
   if (m.ranges.validCount > records.size()) return ::testing::AssertionFailure() << "validCount";
@@ -167,7 +162,7 @@ TEST(DamagedSource, TheFixturesThemselvesWalk) {
   // Every text of the second fixture arrives, through each redirect.
   Walk w = walk(indexFirstFixture().bytes);
   std::set<std::string> texts;
-  for (const TextEntry& e : w.model.texts.entries) texts.insert(e.text);
+  for (const TextEntry& e : w.model.texts.entries) texts.emplace(e.text);
   EXPECT_EQ(texts, (std::set<std::string>{"CN", "BJ", "US", "SH", "JP", "TK"}));
 }
 
@@ -272,10 +267,7 @@ TEST(DamagedSource, TextsBeyondThePoolsByteCountAreDamaged) {
     Model model;
     internText(model.texts, "");
     model.texts.totalBytes = UINT32_MAX - c.room;
-    SourceImage image;
-    image.size = uint32_t(bytes.size());
-    image.data = std::make_unique<uint8_t[]>(bytes.size());
-    std::memcpy(image.data.get(), bytes.data(), bytes.size());
+    SourceImage image = sourceImageOf(bytes);
     setConsoleCharset(ConsoleCharset::kUtf8);
     testing::internal::CaptureStdout();
     bool ok = readSource(image, "in.dat", "", &model);

@@ -5,7 +5,7 @@
 namespace gazet {
 
 void IdIndex::grow(size_t slotCount) {
-  std::vector<Slot> old = std::move(slots_);
+  HugePageVector<Slot> old = std::move(slots_);
   slots_.assign(slotCount, Slot{});
   mask_ = slotCount - 1;
   for (const Slot& s : old) {
@@ -20,6 +20,16 @@ void IdIndex::reserve(size_t count) {
   size_t need = 16;
   while (need * 3 < count * 4) need <<= 1;
   if (need > slots_.size()) grow(need);
+}
+
+TextPool::TextPool(const TextPool& other)
+    : entries(other.entries), index(other.index), totalBytes(other.totalBytes) {
+  for (TextEntry& e : entries) e.text = arena.copy(e.text);
+}
+
+TextPool& TextPool::operator=(const TextPool& other) {
+  if (this != &other) *this = TextPool(other);
+  return *this;
 }
 
 uint64_t hashText(std::string_view text) {
@@ -54,7 +64,7 @@ uint32_t internText(TextPool& pool, std::string_view text) {
   uint32_t id = pool.index.findOrInsert(
       hashText(text), [&](uint32_t id) { return pool.entries[id].text == text; }, newId);
   if (id == newId) {
-    pool.entries.push_back(TextEntry{std::string(text), -1});
+    pool.entries.push_back(TextEntry{pool.arena.copy(text), -1});
     pool.totalBytes += uint32_t(text.size()) + 1;
   }
   return id;

@@ -9,27 +9,30 @@
 #include <string_view>
 #include <vector>
 
+#include "common/huge_page_allocator.h"
+#include "source/text_arena.h"
+
 namespace gazet {
 
+// 16 bytes: the table is walked several times and written once per entry of
+// the input. A record's position is its index, and its two text ids are
+// those of its location (countryIdOf, areaIdOf).
 struct RangeRecord {
-  uint32_t index = 0;       // position in RangeTable::records
   uint32_t start = 0;       // first address of the range
   uint32_t end = 0;         // last address, inclusive
   uint32_t locationId = 0;  // LocationTable id of the (country, area) pair
-  uint32_t countryId = 0;   // TextPool id of the country text
-  uint32_t areaId = 0;      // TextPool id of the area text
   bool isEmpty = false;     // both texts empty; always true for a gap record
 };
 
 inline bool hasPlace(const RangeRecord& r) { return !r.isEmpty; }
 
 struct RangeTable {
-  std::vector<RangeRecord> records;
+  HugePageVector<RangeRecord> records;
   uint32_t validCount = 0;  // entries walked minus entries merged away
 };
 
 struct TextEntry {
-  std::string text;           // GBK bytes, no terminator; may be empty
+  std::string_view text;      // GBK bytes in the pool's arena, no terminator; may be empty
   int32_t outputOffset = -1;  // gazet.dat builder: area offset of the inline copy
 };
 
@@ -76,14 +79,22 @@ class IdIndex {
     uint32_t id = kNone;
   };
   void grow(size_t slotCount);
-  std::vector<Slot> slots_;
+  HugePageVector<Slot> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
 };
 
 struct TextPool {
-  std::vector<TextEntry> entries;
+  TextPool() = default;
+  TextPool(TextPool&&) = default;
+  TextPool& operator=(TextPool&&) = default;
+  // A copy keeps its texts in an arena of its own.
+  TextPool(const TextPool& other);
+  TextPool& operator=(const TextPool& other);
+
+  HugePageVector<TextEntry> entries;
   IdIndex index;
+  TextArena arena;  // the bytes the entries view
   uint32_t totalBytes = 0;  // sum over entries of length + 1
 };
 
@@ -97,7 +108,7 @@ struct LocationEntry {
 // Two pairs are one location exactly when both texts are equal, which, since
 // the pool holds each text once, is when both text ids are equal.
 struct LocationTable {
-  std::vector<LocationEntry> entries;
+  HugePageVector<LocationEntry> entries;
   IdIndex index;
 };
 
@@ -124,6 +135,20 @@ inline std::string_view countryText(const Model& m, const LocationEntry& e) {
 }
 inline std::string_view areaText(const Model& m, const LocationEntry& e) {
   return m.texts.entries[e.areaId].text;
+}
+
+// A range's texts are those of its location.
+inline uint32_t countryIdOf(const Model& m, const RangeRecord& r) {
+  return m.locations.entries[r.locationId].countryId;
+}
+inline uint32_t areaIdOf(const Model& m, const RangeRecord& r) {
+  return m.locations.entries[r.locationId].areaId;
+}
+inline std::string_view countryText(const Model& m, const RangeRecord& r) {
+  return countryText(m, m.locations.entries[r.locationId]);
+}
+inline std::string_view areaText(const Model& m, const RangeRecord& r) {
+  return areaText(m, m.locations.entries[r.locationId]);
 }
 
 }  // namespace gazet

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace gazet {
 namespace {
 
@@ -28,6 +31,28 @@ TEST(TextPoolTest, GrowsPastManyTexts) {
   TextPool pool;
   for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(internText(pool, std::to_string(i)), i);
   for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(findText(pool, std::to_string(i)), i);
+}
+
+// A copied pool keeps its texts in an arena of its own: it reads the same
+// after the original is gone and interns on as the original would.
+TEST(TextPoolTest, ACopyOwnsItsTexts) {
+  const std::vector<std::string> texts = {"", "CN", std::string(300, 'x'), "BJ"};
+  TextPool copy;
+  {
+    TextPool original;
+    for (const std::string& t : texts) internText(original, t);
+    copy = original;
+    for (size_t id = 0; id < texts.size(); ++id) {
+      if (texts[id].empty()) continue;
+      EXPECT_NE(copy.entries[id].text.data(), original.entries[id].text.data()) << id;
+    }
+  }
+  for (uint32_t id = 0; id < texts.size(); ++id) {
+    EXPECT_EQ(copy.entries[id].text, texts[id]) << id;
+    EXPECT_EQ(findText(copy, texts[id]), id) << id;
+  }
+  EXPECT_EQ(internText(copy, "SH"), 4u);
+  EXPECT_EQ(copy.totalBytes, 1u + 3u + 301u + 3u + 3u);
 }
 
 // Pairs are compared text by text: two pairs that would read the same when

@@ -6,7 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "common/huge_page_allocator.h"
 
 namespace gazet {
 
@@ -43,7 +44,7 @@ class OffsetMemo {
   }
 
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
+    HugePageVector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
     mask_ = slots_.size() - 1;
     count_ = 0;
@@ -52,7 +53,7 @@ class OffsetMemo {
     }
   }
 
-  std::vector<Slot> slots_;
+  HugePageVector<Slot> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
 };

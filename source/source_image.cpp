@@ -1,6 +1,7 @@
 #include "source/source_image.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -46,7 +47,7 @@ bool loadSource(const std::string& inputPath, SourceImage* image) {
   }
   uint32_t size = uint32_t(end);
   // Not zero-filled: the read overwrites every byte that is kept.
-  auto data = std::make_unique_for_overwrite<uint8_t[]>(size);
+  HugePageBuffer data = allocateHugePageBuffer(size);
   size_t got = std::fread(data.get(), 1, size, file.get());
   if (std::ferror(file.get())) {
     printCannotOpen(inputPath);
@@ -59,6 +60,14 @@ bool loadSource(const std::string& inputPath, SourceImage* image) {
   image->size = size;
   image->data = std::move(data);
   return true;
+}
+
+SourceImage sourceImageOf(ByteSpan bytes) {
+  SourceImage image;
+  image.size = uint32_t(bytes.size());
+  image.data = allocateHugePageBuffer(bytes.size());
+  if (!bytes.empty()) std::memcpy(image.data.get(), bytes.data(), bytes.size());
+  return image;
 }
 
 void releaseSourceImage(SourceImage* image) { image->data.reset(); }

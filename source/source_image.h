@@ -7,12 +7,13 @@
 #include <string>
 
 #include "common/coding.h"
+#include "common/huge_pages.h"
 
 namespace gazet {
 
 struct SourceImage {
   uint32_t size = 0;               // bytes in the input file
-  std::unique_ptr<uint8_t[]> data;  // the whole file; null once released
+  HugePageBuffer data;             // the whole file; null once released
 
   ByteSpan bytes() const { return data ? ByteSpan(data.get(), size) : ByteSpan(); }
 };
@@ -22,6 +23,10 @@ struct SourceImage {
 // when it is larger than a 32-bit size can count or shorter than it was
 // when its size was taken.
 bool loadSource(const std::string& inputPath, SourceImage* image);
+
+// An image of a copy of `bytes`, as loadSource would have read them from a
+// file (for callers that hold the bytes already).
+SourceImage sourceImageOf(ByteSpan bytes);
 
 // Frees the bytes; `size` keeps its value.
 void releaseSourceImage(SourceImage* image);

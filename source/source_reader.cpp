@@ -29,10 +29,8 @@ class Walker {
 
  private:
   struct Location {
-    uint32_t countryId = 0;
-    uint32_t areaId = 0;
     uint32_t locationId = 0;
-    bool isEmpty = false;
+    bool isEmpty = false;  // both texts empty
   };
 
   bool locate(const QqwryEntryHead& head, Location* location);
@@ -80,16 +78,17 @@ bool Walker::locate(const QqwryEntryHead& head, Location* location) {
     }
   }
   QqwryTexts texts;
+  uint32_t countryId = 0;
+  uint32_t areaId = 0;
   if (!decodeQqwryTexts(bytes_, head.locationOffset, &texts) ||
-      !textId(texts.country, texts.countryOffset, texts.countryRedirected, &location->countryId) ||
-      !textId(texts.area, texts.areaOffset, texts.areaRedirected, &location->areaId)) {
+      !textId(texts.country, texts.countryOffset, texts.countryRedirected, &countryId) ||
+      !textId(texts.area, texts.areaOffset, texts.areaRedirected, &areaId)) {
     printDamagedInput(inputPath_);
     return false;
   }
-  location->locationId =
-      internLocation(model_->locations, location->countryId, location->areaId);
-  const std::vector<TextEntry>& pool = model_->texts.entries;
-  location->isEmpty = pool[location->countryId].text.empty() && pool[location->areaId].text.empty();
+  location->locationId = internLocation(model_->locations, countryId, areaId);
+  const auto& pool = model_->texts.entries;
+  location->isEmpty = pool[countryId].text.empty() && pool[areaId].text.empty();
   if (head.sharedLocation) sharedLocations_.insert(head.locationOffset, *location);
   return true;
 }
@@ -100,7 +99,7 @@ bool Walker::run() {
     printDamagedInput(inputPath_);
     return false;
   }
-  std::vector<RangeRecord>& records = model_->ranges.records;
+  auto& records = model_->ranges.records;
   // The header check bounds the count by the file's size. An entry adds at
   // most one record (and a gap before it); real files have far fewer texts
   // and locations than entries, and a table that outgrows its room still
@@ -108,8 +107,11 @@ bool Walker::run() {
   records.reserve(header.entryCount);
   model_->texts.entries.reserve(size_t(header.entryCount) + 1);
   model_->locations.entries.reserve(size_t(header.entryCount) + 1);
+  // Real files have about one new text and one new location per four
+  // entries: starting the indexes there spares most of their growth.
+  model_->texts.index.reserve(header.entryCount / 4);
+  model_->locations.index.reserve(header.entryCount / 4);
   uint32_t merges = 0;
-  uint32_t gaps = 0;
   uint32_t prevEnd = 0;
   for (uint32_t i = 0; i < header.entryCount; ++i) {
     QqwryEntryHead head;
@@ -125,14 +127,7 @@ bool Walker::run() {
     }
     Location location;
     if (!locate(head, &location)) return false;
-    RangeRecord record;
-    record.index = i - merges + gaps;
-    record.start = head.start;
-    record.end = head.end;
-    record.locationId = location.locationId;
-    record.countryId = location.countryId;
-    record.areaId = location.areaId;
-    record.isEmpty = location.isEmpty;
+    RangeRecord record{head.start, head.end, location.locationId, location.isEmpty};
 
     // The first entry is held to its own bounds too: an inverted first range
     // would leave the table unsorted.
@@ -141,17 +136,10 @@ bool Walker::run() {
       return false;
     }
     if (prevEnd != kTopAddress && head.start > prevEnd + 1) {
-      RangeRecord gap;
-      gap.index = record.index;
-      gap.start = prevEnd + 1;
-      gap.end = head.start - 1;
-      gap.countryId = internText(model_->texts, std::string_view());
-      gap.areaId = internText(model_->texts, std::string_view());
-      gap.locationId = internLocation(model_->locations, gap.countryId, gap.areaId);
-      gap.isEmpty = true;
-      records.push_back(gap);
-      ++gaps;
-      ++record.index;
+      uint32_t countryId = internText(model_->texts, std::string_view());
+      uint32_t areaId = internText(model_->texts, std::string_view());
+      uint32_t empty = internLocation(model_->locations, countryId, areaId);
+      records.push_back(RangeRecord{prevEnd + 1, head.start - 1, empty, true});
     }
     prevEnd = head.end;
     if (!records.empty() && records.back().locationId == record.locationId &&

@@ -24,9 +24,7 @@ struct Walk {
 Walk walkBytes(const std::vector<uint8_t>& bytes, std::string_view discard = {}) {
   setConsoleCharset(ConsoleCharset::kUtf8);
   Walk w;
-  w.image.size = uint32_t(bytes.size());
-  w.image.data = std::make_unique<uint8_t[]>(bytes.size());
-  if (!bytes.empty()) std::memcpy(w.image.data.get(), bytes.data(), bytes.size());
+  w.image = sourceImageOf(bytes);
   testing::internal::CaptureStdout();
   w.ok = readSource(w.image, "in.dat", discard, &w.model);
   w.printed = testing::internal::GetCapturedStdout();
@@ -68,8 +66,8 @@ TEST(ReadSourceTest, TrimsAndDiscardsEachTextOnItsOwn) {
                        c.discard);
     ASSERT_TRUE(w.ok) << c.name << ": " << w.printed;
     const RangeRecord& r = w.model.ranges.records.at(0);
-    EXPECT_EQ(textOf(w.model, r.countryId), c.wantCountry) << c.name;
-    EXPECT_EQ(textOf(w.model, r.areaId), c.wantArea) << c.name;
+    EXPECT_EQ(countryText(w.model, r), c.wantCountry) << c.name;
+    EXPECT_EQ(areaText(w.model, r), c.wantArea) << c.name;
     EXPECT_EQ(r.isEmpty, c.wantCountry.empty() && c.wantArea.empty()) << c.name;
   }
 }
@@ -126,20 +124,17 @@ TEST(ReadSourceTest, FillsGapsAndMergesEqualNeighbours) {
     ASSERT_TRUE(w.ok) << c.name << ": " << w.printed;
     EXPECT_EQ(w.printed, "共有" + std::to_string(c.validCount) + "条有效数据\n") << c.name;
     EXPECT_EQ(w.model.ranges.validCount, c.validCount) << c.name;
-    const std::vector<RangeRecord>& records = w.model.ranges.records;
+    const auto& records = w.model.ranges.records;
     ASSERT_EQ(records.size(), c.out.size()) << c.name;
     for (size_t k = 0; k < records.size(); ++k) {
       const RangeRecord& r = records[k];
       const Out& want = c.out[k];
-      EXPECT_EQ(r.index, k) << c.name;
       EXPECT_EQ(r.start, want.start) << c.name << " record " << k;
       EXPECT_EQ(r.end, want.end) << c.name << " record " << k;
-      EXPECT_EQ(textOf(w.model, r.countryId), want.country) << c.name << " record " << k;
-      EXPECT_EQ(textOf(w.model, r.areaId), want.area) << c.name << " record " << k;
+      ASSERT_LT(r.locationId, w.model.locations.entries.size()) << c.name;
+      EXPECT_EQ(countryText(w.model, r), want.country) << c.name << " record " << k;
+      EXPECT_EQ(areaText(w.model, r), want.area) << c.name << " record " << k;
       EXPECT_EQ(r.isEmpty, want.country.empty() && want.area.empty()) << c.name;
-      const LocationEntry& loc = w.model.locations.entries.at(r.locationId);
-      EXPECT_EQ(loc.countryId, r.countryId) << c.name;
-      EXPECT_EQ(loc.areaId, r.areaId) << c.name;
       if (k > 0) {
         EXPECT_NE(r.locationId, records[k - 1].locationId) << c.name;
       }
@@ -151,7 +146,7 @@ TEST(ReadSourceTest, InternsCountryAreaPairThenTheGapsTexts) {
   Walk w = walkBytes(B().add(5, 9, "A", "B").add(10, 19, "C", "B").build());
   ASSERT_TRUE(w.ok);
   std::vector<std::string> texts;
-  for (const TextEntry& e : w.model.texts.entries) texts.push_back(e.text);
+  for (const TextEntry& e : w.model.texts.entries) texts.emplace_back(e.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"A", "B", "", "C"}));
   EXPECT_EQ(w.model.texts.totalBytes, 2u + 2u + 1u + 2u);
   ASSERT_EQ(w.model.locations.entries.size(), 3u);
@@ -189,8 +184,8 @@ TEST(ReadSourceTest, SharedPartsAndTextsDecodeLikeTheirFirstUse) {
   ASSERT_EQ(w.model.ranges.records.size(), count);
   for (uint32_t i = 0; i < count; ++i) {
     const RangeRecord& r = w.model.ranges.records[i];
-    EXPECT_EQ(textOf(w.model, r.countryId), want[(i * 3) % 5].first) << i;
-    EXPECT_EQ(textOf(w.model, r.areaId), want[(i * 3) % 5].second) << i;
+    EXPECT_EQ(countryText(w.model, r), want[(i * 3) % 5].first) << i;
+    EXPECT_EQ(areaText(w.model, r), want[(i * 3) % 5].second) << i;
   }
   EXPECT_EQ(w.model.locations.entries.size(), 5u);
   EXPECT_EQ(w.model.texts.entries.size(), 5u);  // CN Beijing Shanghai "" US, and no "Drop"

@@ -38,6 +38,17 @@ int convert(const RunSettings& settings, Model& model, bool* printTiming) {
   return outcome.written ? kExitOk : kExitFailed;
 }
 
+// A fresh model for a run, left to process exit: freeing its tables costs a
+// conversion milliseconds that the exit spends anyway. Held here, so that
+// leak checkers see it in use; a later run in the same process (tests)
+// frees the one before.
+Model& freshModel() {
+  static Model* held = nullptr;
+  delete held;
+  held = new Model;
+  return *held;
+}
+
 }  // namespace
 
 std::string timingLine(uint32_t start, uint32_t now) {
@@ -51,7 +62,7 @@ int runGazet(int argc, const char* const* argv) {
   if (!parseOptions(argc, argv, &settings)) return kExitFailed;
   uint32_t start = tickMilliseconds();
   int status = kExitOk;
-  Model model;  // the run's; released after the timing line
+  Model& model = freshModel();
   if (settings.writeGazet || settings.writeGbwry || settings.writeText) {
     status = convert(settings, model, &settings.printTiming);
     if (status == kExitBadInput) return status;

@@ -155,17 +155,6 @@ TEST(LibraryEndToEnd, ExportsNothingButItsFunctions) {
                        "gazet_status_text", "gazet_status_text_gbk", "gazet_version"}));
 }
 
-// The path of the AddressSanitizer runtime this test runs with, or empty.
-std::string sanitizerRuntime() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    size_t at = line.find('/');
-    if (at != std::string::npos && line.find("libasan.so") != std::string::npos) return line.substr(at);
-  }
-  return "";
-}
-
 constexpr char kPythonHost[] = R"(
 import ctypes, sys
 
@@ -195,14 +184,8 @@ TEST(LibraryEndToEnd, PythonHostThroughCtypes) {
   TempDir dir;
   writeSampleGazet(dir, "python", dir.file("gazet.dat"), true);
   writeFile(dir.file("host.py"), std::string(kPythonHost));
-  std::vector<std::string> env = kUtf8Console;
-  std::string asan = sanitizerRuntime();
-  // A sanitized library needs its runtime loaded first in an unsanitized host.
-  if (!asan.empty()) {
-    env.push_back("LD_PRELOAD=" + asan);
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-  }
-  ProcessResult r = runProcess({"/usr/bin/env", "python3", dir.file("host.py"), gazetLibraryPath(),
+  std::vector<std::string> env = hostEnvironment(kUtf8Console);
+  ProcessResult r = runProcess({GAZET_PYTHON, dir.file("host.py"), gazetLibraryPath(),
                                 dir.file("gazet.dat")},
                                {"", env, ""});
   if (r.exitCode == 127) GTEST_SKIP() << "no python3";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/sample_gazet.h"
+#include "tests/fixtures/qqwry_builder.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -158,6 +159,35 @@ TEST(LookupCommandLine, Runs) {
     if (c.outIsPart) EXPECT_NE(r.out.find(out), std::string::npos) << r.out;
     else EXPECT_EQ(r.out, out);
     EXPECT_EQ(r.err, expand(c.err, dir.path(), exeDir));
+  }
+}
+
+// Texts as the data may hold them: quotes and backslashes are escaped in
+// JSON, bytes that are no GBK character become U+FFFD in UTF-8.
+TEST(LookupCommandLine, TextsThatNeedEscapingOrAreNoGbk) {
+  TempDir dir;
+  QqwryBuilder b;
+  b.add(ip(0, 0, 0, 0), ip(9, 255, 255, 255), "say \"hi\" \\o/", "x\xFFy")
+      .add(ip(10, 0, 0, 0), ip(255, 255, 255, 255), kBeijingGbk, "\x01" "ctl");
+  writeFile(dir.file("q.dat"), b.build());
+  ASSERT_TRUE(convert(dir.file("q.dat"), dir.file("g.dat"), false));
+  struct Case {
+    std::string format, address, out;
+  } cases[] = {
+      {"--format=json", "1.1.1.1",
+       "{\"address\":\"1.1.1.1\",\"country\":\"say \\\"hi\\\" \\\\o/\",\"area\":\"x\uFFFDy\","
+       "\"first\":\"0.0.0.0\",\"last\":\"9.255.255.255\"}\n"},
+      {"--format=json", "10.0.0.1",
+       "{\"address\":\"10.0.0.1\",\"country\":\"北京\",\"area\":\"\\u0001ctl\","
+       "\"first\":\"10.0.0.0\",\"last\":\"255.255.255.255\"}\n"},
+      {"--format=tsv", "1.1.1.1", "1.1.1.1\tsay \"hi\" \\o/\tx\uFFFDy\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format + " " + c.address);
+    ProcessResult r = runProcess({gazetLookupPath(), "--data", dir.file("g.dat"), c.format, c.address},
+                                 {"", {"LC_ALL=C.UTF-8"}, ""});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "common/console.h"
 #include "export/gazet_builder.h"
 #include "source/source_reader.h"
@@ -41,6 +43,32 @@ void writeSampleGazet(const TempDir& scratch, const std::string& tag, const std:
   std::string qqwry = scratch.file("qqwry-" + tag + ".dat");
   writeFile(qqwry, sampleQqwry(tag));
   ASSERT_TRUE(convert(qqwry, out, lzma));
+}
+
+namespace {
+
+// The path of the AddressSanitizer runtime this test runs with, or empty.
+std::string sanitizerRuntime() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    size_t at = line.find('/');
+    if (at != std::string::npos && line.find("libasan.so") != std::string::npos) return line.substr(at);
+  }
+  return "";
+}
+
+}  // namespace
+
+bool runsSanitized() { return !sanitizerRuntime().empty(); }
+
+std::vector<std::string> hostEnvironment(std::vector<std::string> base) {
+  std::string asan = sanitizerRuntime();
+  if (!asan.empty()) {
+    base.push_back("LD_PRELOAD=" + asan);
+    base.push_back("ASAN_OPTIONS=detect_leaks=0");
+  }
+  return base;
 }
 
 }  // namespace gazet

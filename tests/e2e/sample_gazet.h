@@ -31,4 +31,11 @@ bool convert(const std::string& qqwry, const std::string& out, bool lzma,
 void writeSampleGazet(const TempDir& scratch, const std::string& tag, const std::string& out,
                       bool lzma = false);
 
+// `base` and what an unsanitized host (python3, a C program built apart)
+// needs to load a library of this build: the AddressSanitizer runtime
+// preloaded when this test runs sanitized.
+std::vector<std::string> hostEnvironment(std::vector<std::string> base);
+// True when this test runs with AddressSanitizer.
+bool runsSanitized();
+
 }  // namespace gazet

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# bench/compare_lookup.sh BASE [FILTER] [ROUNDS]: builds lookup_bench of
+# commit BASE (from `git archive`, into build/baseline-BASE) and of the
+# working tree (build/release), then runs both in turns, ROUNDS rounds (3)
+# of 3 repetitions each, and prints the median real time of every benchmark
+# for both (per address for batches) and their ratio (working tree / BASE).
+# Benchmarks that BASE lacks show "-".
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+base=${1:?usage: bench/compare_lookup.sh BASE [FILTER] [ROUNDS]}
+filter=${2:-.}
+rounds=${3:-3}
+rev=$(git -C "$top" rev-parse --short "$base")
+src="$top/build/baseline-$rev/src"
+if [ ! -d "$src" ]; then
+  mkdir -p "$src"
+  git -C "$top" archive "$rev" | tar -x -C "$src"
+  mkdir -p "$src/build/data"
+  cp "$top/build/data/qqwry.dat" "$src/build/data/"
+fi
+cmake -S "$src" -B "$src/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$src/build/release" --target lookup_bench rarudideza >/dev/null
+"$top/scripts/build.sh" release >/dev/null
+
+out=$(mktemp -d)
+for r in $(seq "$rounds"); do
+  for side in base new; do
+    if [ "$side" = base ]; then bin="$src/build/release/bench/lookup_bench"; else bin="$top/build/release/bench/lookup_bench"; fi
+    "$bin" --benchmark_filter="$filter" --benchmark_repetitions=3 \
+      --benchmark_format=json >"$out/$side.$r.json" 2>/dev/null || true
+  done
+done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 - "$out" <<'PY'
+import glob, json, statistics, sys
+out = sys.argv[1]
+scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+def times(side):
+    t = {}
+    for path in glob.glob(f"{out}/{side}.*.json"):
+        try:
+            runs = json.load(open(path))["benchmarks"]
+        except (ValueError, KeyError):
+            continue
+        for b in runs:
+            if b.get("run_type") != "iteration" or b.get("error_occurred"):
+                continue
+            ns = b["real_time"] * scale[b["time_unit"]]
+            if "per_address" in b:  # batches: the time of one address
+                ns = b["per_address"] * 1e9
+            t.setdefault(b["run_name"], []).append(ns)
+    return {k: statistics.median(v) for k, v in t.items()}
+base, new = times("base"), times("new")
+print(f"{'benchmark (median ns)':56s} {'base':>12s} {'new':>12s} {'new/base':>9s}")
+for name in sorted(new):
+    b = base.get(name)
+    ratio = f"{new[name] / b:9.3f}" if b else f"{'-':>9s}"
+    print(f"{name:56s} {b if b else float('nan'):12.4g} {new[name]:12.4g} {ratio}")
+PY
+rm -rf "$out"
