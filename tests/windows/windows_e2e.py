@@ -150,7 +150,12 @@ class Tool(Workspace):
             ("rejected option", ["--no-such-option"], 1),
             ("conversion", ["-i", self.fixture, "-o", "out.dat"], 0),
             ("gbwry refusal", ["-g", "-i", ARGS.real_db, "-o", "g.dat"], 1),
+            ("output is the input", ["-i", "in.dat", "-o", "in.dat"], 1),
+            ("output is the input by another name", ["-i", "in.dat", "-o", "link.dat"], 1),
         ]
+        for folder in (w, l):
+            shutil.copy(self.fixture, os.path.join(folder, "in.dat"))
+            os.link(os.path.join(folder, "in.dat"), os.path.join(folder, "link.dat"))
         with open(self.fixture, "rb") as f:
             with open(self.fixture + ".cut", "wb") as cut:
                 cut.write(f.read()[:100])
@@ -164,6 +169,9 @@ class Tool(Workspace):
                 self.assertEqual(lrc, status, lout)
                 lout = lout.replace(b"librarudideza.so", b"rarudideza.dll")
                 same_console(wout, lout)
+        with open(self.fixture, "rb") as f:
+            with open(os.path.join(w, "in.dat"), "rb") as kept:
+                self.assertEqual(kept.read(), f.read())
         # The messages are the GBK texts themselves.
         _, wout = run_windows([windows_tool(), "-i", "no-such.dat"], cwd=w)
         self.assertEqual(wout, b"gazet 0.2.2c\r\n" + gbk("无法打开") + b"no-such.dat\r\n")
