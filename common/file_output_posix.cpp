@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -181,18 +180,6 @@ OutputResult FileReplacement::commit() {
   }
   abandon();
   return result_;
-}
-
-OutputResult writeWholeFile(const std::string& path, ByteSpan content) {
-  FileReplacement file(path);
-  if (OutputResult r = file.begin(); !r.ok()) return r;
-  // In pieces, so that the write-back of the first starts while the rest
-  // is still being written.
-  for (size_t at = 0; at < content.size(); at += kWriteBackPiece) {
-    size_t n = std::min(kWriteBackPiece, content.size() - at);
-    if (OutputResult r = file.append(content.subspan(at, n)); !r.ok()) return r;
-  }
-  return file.commit();
 }
 
 void printWriteFailure(const std::string& path, const OutputResult& result) {

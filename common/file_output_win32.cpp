@@ -153,13 +153,6 @@ OutputResult FileReplacement::commit() {
   return result_;
 }
 
-OutputResult writeWholeFile(const std::string& path, ByteSpan content) {
-  FileReplacement file(path);
-  if (OutputResult r = file.begin(); !r.ok()) return r;
-  if (OutputResult r = file.append(content); !r.ok()) return r;
-  return file.commit();
-}
-
 void printWriteFailure(const std::string& path, const OutputResult& result) {
   // The system's own text for the error, in the ANSI code page (GBK here).
   char text[512] = {};
