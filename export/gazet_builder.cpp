@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/huge_pages.h"
-#include "export/gazet_writer.h"
+#include "export/record_encoder.h"
 #include "export/span_finder.h"
 
 namespace gazet {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/model_builder_test_util.h"
+#include "gazetfmt/gazet_format.h"
 
 namespace gazet {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 struct Bytes_ {
   Bytes b;
   Bytes_& head(uint8_t kind, uint8_t spanFlag = 0, uint8_t width = 0) {
-    b.push_back(uint8_t(width << 5 | spanFlag << 4 | kind));
+    b.push_back(RecordHead{kind, spanFlag, width}.pack());
     return *this;
   }
   Bytes_& length(uint32_t v, unsigned width) {
