@@ -86,9 +86,9 @@ TEST(GazetWriter, PlainFileLayoutAndSeal) {
     for (size_t i = GazetHeader::kReserved18At; i < GazetHeader::kPackedFieldsEnd; ++i) {
       EXPECT_EQ(w.file[i], 0) << c.what << " byte " << i;
     }
-    EXPECT_EQ(h.spanIndexOffset, 57 + w.areaSize) << c.what;
+    EXPECT_EQ(h.spanIndexOffset, kGazetHeaderSize + w.areaSize) << c.what;
     EXPECT_EQ(h.spanIndexLast, uint32_t(s - 1)) << c.what;  // 0xFFFFFFFF when empty
-    EXPECT_EQ(h.detailIndexOffset, 57 + w.areaSize + 7 * s) << c.what;
+    EXPECT_EQ(h.detailIndexOffset, kGazetHeaderSize + w.areaSize + kIndexEntrySize * s) << c.what;
     EXPECT_EQ(h.detailIndexLast, uint32_t(d - 1)) << c.what;
     for (uint64_t k = 0; k < s + d; ++k) {
       IndexEntry e = IndexEntry::decodeFrom(w.file.data() + h.spanIndexOffset + kIndexEntrySize * k);
@@ -136,9 +136,9 @@ TEST(GazetWriter, PackedFileDiffersFromPlainOnlyInPackedFieldsAndPayload) {
                          plain.file.begin() + kGazetHeaderSize, plain.file.end()));
   EXPECT_EQ(unpacked.size(), plain.file.size());
 
-  EXPECT_EQ(packed.printed, "正在LZMA压缩,请稍等...\n压缩成功, 压缩前:" + std::to_string(57 + payload) +
-                                " 压缩后:" + std::to_string(57 + block) + "\n" +
-                                reportLine(100000, 57 + block));
+  EXPECT_EQ(packed.printed, "正在LZMA压缩,请稍等...\n压缩成功, 压缩前:" + std::to_string(kGazetHeaderSize + payload) +
+                                " 压缩后:" + std::to_string(kGazetHeaderSize + block) + "\n" +
+                                reportLine(100000, kGazetHeaderSize + block));
 }
 
 TEST(GazetWriter, ImageAssembledInMemoryIsTheFileWritten) {
@@ -177,8 +177,8 @@ TEST(GazetWriter, PayloadTooSmallToPackIsWrittenPlainAfterTheErrorLine) {
   // and one index entry make a payload of 12 bytes.
   Written w = writeModel(ModelBuilder().add(0xFFFFFFFF, "", "").take(), dir.file("gazet.dat"), true);
   ASSERT_TRUE(w.outcome.written);
-  ASSERT_EQ(w.file.size(), 57u + 5 + 7);
-  EXPECT_EQ(w.file[28], 0);
+  ASSERT_EQ(w.file.size(), kGazetHeaderSize + 5 + kIndexEntrySize);
+  EXPECT_EQ(w.file[GazetHeader::kPackedFlagAt], 0);
   EXPECT_EQ(w.printed, "正在LZMA压缩,请稍等...\n无法压缩数据.错误代码:3\n" + reportLine(100000, 69));
 }
 
@@ -235,7 +235,7 @@ TEST(GazetWriter, RecordAreaOf16MiBIsRefusedAndTheOldFileKept) {
     EXPECT_EQ(outcome.written, c.written) << c.area;
     EXPECT_TRUE(outcome.printTiming);
     if (c.written) {
-      EXPECT_EQ(readFileBytes(path).size(), 57 + c.area + 7);
+      EXPECT_EQ(readFileBytes(path).size(), kGazetHeaderSize + c.area + kIndexEntrySize);
     } else {
       EXPECT_EQ(printed, "记录区达到16777216字节,超出gazet.dat的24位偏移,未生成文件\n");
       EXPECT_EQ(readFile(path), "old content");
