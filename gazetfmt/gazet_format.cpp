@@ -97,7 +97,7 @@ namespace {
 
 using F = TextForm;
 // What each kind's body holds, by kind. Decoding reads it forwards;
-// encoding reads it backwards through kKinds.
+// encoding reads it backwards through kKindsByForms.
 constexpr KindLayout kLayouts[16] = {
     {F::kInline, F::kInline}, {F::kRef, F::kInline},   {F::kInline, F::kRef},
     {F::kRef, F::kRef},       {F::kEmpty, F::kEmpty},  {F::kInline, F::kEmpty},
@@ -105,12 +105,6 @@ constexpr KindLayout kLayouts[16] = {
     {F::kUnknown, F::kEmpty}, {F::kSpan, F::kInline},  {F::kSpan, F::kRef},
     {F::kSpan, F::kEmpty},    {F::kInline, F::kSpan},  {F::kRef, F::kSpan},
     {F::kEmpty, F::kSpan},
-};
-
-constexpr size_t kFormCount = size_t(F::kUnknown) + 1;
-
-struct KindsByForms {
-  uint8_t kind[kFormCount][kFormCount];
 };
 
 constexpr KindsByForms invertLayouts() {
@@ -128,15 +122,11 @@ constexpr KindsByForms invertLayouts() {
   return t;
 }
 
-constexpr KindsByForms kKinds = invertLayouts();
-
 }  // namespace
 
-KindLayout kindLayout(uint8_t kind) { return kLayouts[kind & 0x0F]; }
+constexpr KindsByForms kKindsByForms = invertLayouts();
 
-uint8_t kindFor(TextForm country, TextForm area) {
-  return kKinds.kind[size_t(country)][size_t(area)];
-}
+KindLayout kindLayout(uint8_t kind) { return kLayouts[kind & 0x0F]; }
 
 namespace {
 

@@ -156,11 +156,23 @@ KindLayout kindLayout(uint8_t kind);
 
 // No kind stores that pair of text forms.
 constexpr uint8_t kNoKind = 0xFF;
+
+// The kind table read backwards, by country form and area form; made from
+// the table in gazet_format.cpp.
+struct KindsByForms {
+  static constexpr size_t kFormCount = size_t(TextForm::kUnknown) + 1;
+  uint8_t kind[kFormCount][kFormCount];
+};
+extern const KindsByForms kKindsByForms;
+
 // The kind whose layout stores the country and the area text in these
 // forms: kSpan for the text a record inherits from its span (kinds 10 to
 // 15), both kEmpty for the unknown location (kind 9). kNoKind for a pair
 // that no kind stores. Never kRecordRef, which stores no text itself.
-uint8_t kindFor(TextForm country, TextForm area);
+// Inline: the encoder asks once per record.
+inline uint8_t kindFor(TextForm country, TextForm area) {
+  return kKindsByForms.kind[size_t(country)][size_t(area)];
+}
 
 struct RecordHead {
   uint8_t kind = 0;         // 0 to 15
