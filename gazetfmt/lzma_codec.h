@@ -15,7 +15,7 @@ enum PackCode : int {
   kPackOk = 0,
   kPackEncoderError = 1,  // the encoder failed, or the dictionary is above 2^28 bytes
   kPackNoMemory = 2,
-  kPackNoRoom = 3,        // the block would not fit into the payload's length
+  kPackNoRoom = 3,        // the output does not fit into the room it was given
 };
 
 constexpr uint32_t kMaxPackDictionary = 1u << 28;
