@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/huge_pages.h"
-#include "export/gazet_writer.h"
+#include "export/record_encoder.h"
 #include "export/span_finder.h"
 
 namespace gazet {
@@ -11,7 +11,7 @@ namespace {
 
 // The most a record takes besides its inline texts: head, a 4-byte length
 // and two references.
-constexpr uint64_t kMaxRecordOverhead = 1 + 4 + 3 + 3;
+constexpr uint64_t kMaxRecordOverhead = 1 + 4 + 2 * kAreaRefSize;
 
 // Room for the whole plain image, so that neither encoding nor the indexes
 // move it. Inline texts are bounded by the pool's bytes, since each text is

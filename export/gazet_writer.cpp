@@ -6,9 +6,9 @@
 #include <ctime>
 
 #include "common/console.h"
-#include "common/crc32.h"
 #include "common/file_output.h"
-#include "gazetfmt/lzma_codec.h"
+#include "gazetfmt/gazet_format.h"
+#include "gazetfmt/packed_block.h"
 
 namespace gazet {
 namespace {
@@ -20,11 +20,11 @@ constexpr const char* kProgressBlank = "     ";
 PackCode packWithDisplay(ByteSpan payload, Bytes* block, PackDisplay display) {
   if (display == PackDisplay::kLines) {
     printLine(kPackingText);
-    return packLzma(payload, block);
+    return packPayload(payload, block);
   }
   ConsoleLine().text(kPackingText).endNoNewline();
   int shown = -1;
-  PackCode code = packLzma(payload, block, [&](uint64_t done, uint64_t total) {
+  PackCode code = packPayload(payload, block, [&](uint64_t done, uint64_t total) {
     int percent = total == 0 ? 100 : int(done * 100 / total);
     if (percent == shown) return;
     shown = percent;
@@ -48,10 +48,7 @@ void packPayload(Bytes& image, GazetHeader& header, PackDisplay display) {
   if (block.size() >= payloadSize) return;
   image.resize(kGazetHeaderSize + block.size());
   std::memcpy(image.data() + kGazetHeaderSize, block.data(), block.size());
-  header.packedFlag = 1;
-  header.packedOffset = kGazetHeaderSize;
-  header.packedLength = uint32_t(block.size());
-  header.unpackedLength = uint32_t(payloadSize);
+  header.markPacked(uint32_t(block.size()), uint32_t(payloadSize));
   ConsoleLine()
       .text("压缩成功, 压缩前:")
       .number(kGazetHeaderSize + payloadSize)
@@ -83,12 +80,6 @@ uint32_t currentBuildTime() {
                                  local.tm_hour, local.tm_min, local.tm_sec});
 }
 
-bool checkRecordAreaSize(uint64_t areaSize) {
-  if (areaSize < kMaxRecordAreaSize) return true;
-  printLine("记录区达到16777216字节,超出gazet.dat的24位偏移,未生成文件");
-  return false;
-}
-
 bool assembleGazetImage(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
                         bool useLzma, PackDisplay display, Bytes* image) {
   const uint64_t areaSize = encoded.area.size();
@@ -116,8 +107,7 @@ bool assembleGazetImage(EncodedGazet& encoded, uint32_t recordCount, uint32_t bu
 
   // The seal covers everything behind itself, the packed form when packed.
   header.encodeTo(image->data());
-  header.checksum = crc32(ByteSpan(*image).subspan(4));
-  header.encodeTo(image->data());
+  sealImage(image);
   return true;
 }
 

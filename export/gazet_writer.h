@@ -4,13 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "export/gazet_builder.h"
-#include "export/record_encoder.h"
+#include "common/coding.h"
+#include "export/encoded_gazet.h"
 #include "export/writer_result.h"
-#include "gazetfmt/gazet_format.h"
 
 namespace gazet {
+
+struct GazetOutputSettings {
+  std::string outputPath;
+  bool useLzma = false;
+  uint32_t inputSize = 0;  // bytes of the QQwry file, for the size report
+};
 
 // How the packing shows itself: the fixed lines, or on a terminal the same
 // first line redrawn in place with the share packed so far.
@@ -19,10 +25,6 @@ PackDisplay packDisplayForStdout();
 
 // The current local time in the header's packing.
 uint32_t currentBuildTime();
-
-// False, after saying so, when the record area is too large for its 24-bit
-// offsets. Such a file is never written.
-bool checkRecordAreaSize(uint64_t areaSize);
 
 // Makes the whole file image of `encoded` (consumed, as encodeGazetRecords
 // left it: the area keeps the header's room in front) in memory: the header,

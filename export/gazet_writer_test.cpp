@@ -8,8 +8,10 @@
 #include <tuple>
 
 #include "common/crc32.h"
+#include "export/gazet_builder.h"
 #include "export/gazet_file_test_util.h"
 #include "export/model_builder_test_util.h"
+#include "gazetfmt/packed_block.h"
 #include "tests/support/temp_dir.h"
 
 namespace gazet {
@@ -72,21 +74,24 @@ TEST(GazetWriter, PlainFileLayoutAndSeal) {
     Written w = writeModel(std::move(c.model), dir.file("gazet.dat"), false);
     ASSERT_TRUE(w.outcome.written) << c.what;
     const uint64_t s = w.spans.size(), d = w.details.size();
-    ASSERT_EQ(w.file.size(), 57 + w.areaSize + 7 * (s + d)) << c.what;
+    ASSERT_EQ(w.file.size(), kGazetHeaderSize + w.areaSize + kIndexEntrySize * (s + d)) << c.what;
     GazetHeader h;
     ASSERT_TRUE(GazetHeader::decodeFrom(ByteSpan(w.file), &h));
-    EXPECT_EQ(h.checksum, crc32(ByteSpan(w.file).subspan(4))) << c.what;
-    EXPECT_EQ(w.file[4], 3);
+    EXPECT_EQ(h.checksum, crc32(ByteSpan(w.file).subspan(GazetHeader::kSealedFrom))) << c.what;
+    EXPECT_EQ(w.file[GazetHeader::kVersionAt], 3);
     EXPECT_EQ(h.buildTime, kSomeTime);
-    EXPECT_EQ(w.file[13], 3);
+    EXPECT_EQ(w.file[GazetHeader::kLayoutTagAt], 3);
     EXPECT_EQ(h.recordAreaOffset, 57u);
-    for (int i = 18; i <= 37 + 3; ++i) EXPECT_EQ(w.file[i], 0) << c.what << " byte " << i;
-    EXPECT_EQ(h.spanIndexOffset, 57 + w.areaSize) << c.what;
+    // The reserved fields, the flag and the packed fields.
+    for (size_t i = GazetHeader::kReserved18At; i < GazetHeader::kPackedFieldsEnd; ++i) {
+      EXPECT_EQ(w.file[i], 0) << c.what << " byte " << i;
+    }
+    EXPECT_EQ(h.spanIndexOffset, kGazetHeaderSize + w.areaSize) << c.what;
     EXPECT_EQ(h.spanIndexLast, uint32_t(s - 1)) << c.what;  // 0xFFFFFFFF when empty
-    EXPECT_EQ(h.detailIndexOffset, 57 + w.areaSize + 7 * s) << c.what;
+    EXPECT_EQ(h.detailIndexOffset, kGazetHeaderSize + w.areaSize + kIndexEntrySize * s) << c.what;
     EXPECT_EQ(h.detailIndexLast, uint32_t(d - 1)) << c.what;
     for (uint64_t k = 0; k < s + d; ++k) {
-      IndexEntry e = IndexEntry::decodeFrom(w.file.data() + h.spanIndexOffset + 7 * k);
+      IndexEntry e = IndexEntry::decodeFrom(w.file.data() + h.spanIndexOffset + kIndexEntrySize * k);
       const IndexEntry& want = k < s ? w.spans[k] : w.details[k - s];
       EXPECT_EQ(e.start, want.start);
       EXPECT_EQ(e.areaOffset, want.areaOffset);
@@ -101,37 +106,39 @@ TEST(GazetWriter, PackedFileDiffersFromPlainOnlyInPackedFieldsAndPayload) {
   Written plain = writeModel(sampleModel(), dir.file("plain.dat"), false);
   Written packed = writeModel(sampleModel(), dir.file("packed.dat"), true);
   ASSERT_TRUE(packed.outcome.written);
-  const uint64_t payload = plain.file.size() - 57;
-  const uint64_t block = packed.file.size() - 57;
+  const uint64_t payload = plain.file.size() - kGazetHeaderSize;
+  const uint64_t block = packed.file.size() - kGazetHeaderSize;
   ASSERT_LT(block, payload);
 
   GazetHeader hp, hz;
   ASSERT_TRUE(GazetHeader::decodeFrom(ByteSpan(plain.file), &hp));
   ASSERT_TRUE(GazetHeader::decodeFrom(ByteSpan(packed.file), &hz));
-  EXPECT_EQ(hz.checksum, crc32(ByteSpan(packed.file).subspan(4)));
+  EXPECT_EQ(hz.checksum, crc32(ByteSpan(packed.file).subspan(GazetHeader::kSealedFrom)));
   EXPECT_EQ(hz.packedFlag, 1);
   EXPECT_EQ(hz.packedOffset, 57u);
   EXPECT_EQ(hz.packedLength, block);
   EXPECT_EQ(hz.unpackedLength, payload);
   // Every other header byte is the plain file's.
-  for (size_t i = 4; i < 57; ++i) {
-    if (i >= 28 && i < 41) continue;
+  for (size_t i = GazetHeader::kSealedFrom; i < kGazetHeaderSize; ++i) {
+    if (i >= GazetHeader::kPackedFieldsFrom && i < GazetHeader::kPackedFieldsEnd) continue;
     EXPECT_EQ(packed.file[i], plain.file[i]) << "header byte " << i;
   }
   // The block head: property byte of lc 3, lp 0, pb 2; the dictionary the
   // payload's length; the payload length as u64.
-  EXPECT_EQ(packed.file[57], 0x5D);
-  EXPECT_EQ(getU32(packed.file.data() + 58), payload);
-  EXPECT_EQ(getU64(packed.file.data() + 62), payload);
+  PackedHead head;
+  ASSERT_TRUE(PackedHead::decodeFrom(ByteSpan(packed.file).subspan(kGazetHeaderSize), &head));
+  EXPECT_EQ(head.properties[0], 0x5D);
+  EXPECT_EQ(getU32(head.properties + 1), payload);
+  EXPECT_EQ(head.payloadLength, payload);
   Bytes unpacked;
   ASSERT_TRUE(plainImageOf(packed.file, &unpacked));
-  EXPECT_TRUE(std::equal(unpacked.begin() + 57, unpacked.end(), plain.file.begin() + 57,
-                         plain.file.end()));
+  EXPECT_TRUE(std::equal(unpacked.begin() + kGazetHeaderSize, unpacked.end(),
+                         plain.file.begin() + kGazetHeaderSize, plain.file.end()));
   EXPECT_EQ(unpacked.size(), plain.file.size());
 
-  EXPECT_EQ(packed.printed, "正在LZMA压缩,请稍等...\n压缩成功, 压缩前:" + std::to_string(57 + payload) +
-                                " 压缩后:" + std::to_string(57 + block) + "\n" +
-                                reportLine(100000, 57 + block));
+  EXPECT_EQ(packed.printed, "正在LZMA压缩,请稍等...\n压缩成功, 压缩前:" + std::to_string(kGazetHeaderSize + payload) +
+                                " 压缩后:" + std::to_string(kGazetHeaderSize + block) + "\n" +
+                                reportLine(100000, kGazetHeaderSize + block));
 }
 
 TEST(GazetWriter, ImageAssembledInMemoryIsTheFileWritten) {
@@ -170,8 +177,8 @@ TEST(GazetWriter, PayloadTooSmallToPackIsWrittenPlainAfterTheErrorLine) {
   // and one index entry make a payload of 12 bytes.
   Written w = writeModel(ModelBuilder().add(0xFFFFFFFF, "", "").take(), dir.file("gazet.dat"), true);
   ASSERT_TRUE(w.outcome.written);
-  ASSERT_EQ(w.file.size(), 57u + 5 + 7);
-  EXPECT_EQ(w.file[28], 0);
+  ASSERT_EQ(w.file.size(), kGazetHeaderSize + 5 + kIndexEntrySize);
+  EXPECT_EQ(w.file[GazetHeader::kPackedFlagAt], 0);
   EXPECT_EQ(w.printed, "正在LZMA压缩,请稍等...\n无法压缩数据.错误代码:3\n" + reportLine(100000, 69));
 }
 
@@ -228,7 +235,7 @@ TEST(GazetWriter, RecordAreaOf16MiBIsRefusedAndTheOldFileKept) {
     EXPECT_EQ(outcome.written, c.written) << c.area;
     EXPECT_TRUE(outcome.printTiming);
     if (c.written) {
-      EXPECT_EQ(readFileBytes(path).size(), 57 + c.area + 7);
+      EXPECT_EQ(readFileBytes(path).size(), kGazetHeaderSize + c.area + kIndexEntrySize);
     } else {
       EXPECT_EQ(printed, "记录区达到16777216字节,超出gazet.dat的24位偏移,未生成文件\n");
       EXPECT_EQ(readFile(path), "old content");

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "common/coding.h"
+#include "export/encoded_gazet.h"
 #include "source/model.h"
 
 namespace gazet {
@@ -19,15 +19,6 @@ struct EncodedRecord {
   uint32_t areaId = 0;      // TextPool id of the area text
   uint32_t offset = 0;      // area offset of the head byte (set by encodeRecord)
   uint32_t size = 0;        // bytes in the record area (set by encodeRecord)
-};
-
-// The record area under construction. It is encoded in place behind `base`
-// bytes of room (the file header) in the buffer that becomes the file
-// image, so no record is copied again.
-struct RecordArea {
-  Bytes bytes;
-  size_t base = 0;
-  uint64_t size() const { return bytes.size() - base; }
 };
 
 // What every call of encodeRecord shares.

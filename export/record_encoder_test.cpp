@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/model_builder_test_util.h"
+#include "gazetfmt/gazet_format.h"
 
 namespace gazet {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 struct Bytes_ {
   Bytes b;
   Bytes_& head(uint8_t kind, uint8_t spanFlag = 0, uint8_t width = 0) {
-    b.push_back(uint8_t(width << 5 | spanFlag << 4 | kind));
+    b.push_back(RecordHead{kind, spanFlag, width}.pack());
     return *this;
   }
   Bytes_& length(uint32_t v, unsigned width) {
@@ -135,8 +136,8 @@ TEST(RecordEncoder, OffsetsCountFromTheAreaBaseNotTheBuffer) {
   builder.add(0, "CN", "BJ");
   Model& m = builder.model();
   RecordArea area;
-  area.bytes.resize(57);  // room for the header in front
-  area.base = 57;
+  area.bytes.resize(kGazetHeaderSize);  // room for the header in front
+  area.base = kGazetHeaderSize;
   RecordEncoder encoder{m, area, internEmptyLocation(m)};
   const RangeRecord& range = m.ranges.records[0];
   EncodedRecord first{0, 0, range.locationId, countryIdOf(m, range), areaIdOf(m, range)};
@@ -146,7 +147,7 @@ TEST(RecordEncoder, OffsetsCountFromTheAreaBaseNotTheBuffer) {
   EXPECT_EQ(first.offset, 0u);
   EXPECT_EQ(m.texts.entries[countryIdOf(m, range)].outputOffset, 1);
   EXPECT_EQ(second.offset, 7u);
-  EXPECT_EQ(Bytes(area.bytes.begin() + 57 + 7, area.bytes.end()), rec().head(4).ref(0).b);
+  EXPECT_EQ(Bytes(area.bytes.begin() + kGazetHeaderSize + 7, area.bytes.end()), rec().head(4).ref(0).b);
 }
 
 }  // namespace

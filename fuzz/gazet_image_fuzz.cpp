@@ -32,10 +32,6 @@ using fuzz::require;
 enum Form : uint8_t { kPlainForm, kPackedForm, kStoredForm, kFormCount };
 constexpr size_t kAddressCount = 4;
 constexpr size_t kPrefixSize = 1 + 4 * kAddressCount;
-constexpr size_t kPackedFlagAt = 28;
-// The header bytes a packed file has of its own: the seal, then the flag
-// and the three packed fields.
-constexpr size_t kPackedFieldsFrom = 28, kPackedFieldsEnd = 41;
 // The unpacked length is the file's to choose and the load allocates it;
 // inputs that ask for more than this only measure the allocator.
 constexpr uint32_t kMaxUnpackedLength = 64u << 20;
@@ -126,6 +122,12 @@ class CrossCheck {
   const LoadedData& data_;
 };
 
+// Input that says it is packed is stored plain all the same.
+void clearPackedFlag(Bytes& file) {
+  constexpr size_t at = GazetHeader::kPackedFlagAt;
+  if (file.size() > at && file[at] == 1) file[at] = 0;
+}
+
 LoadStatus loadAndCheck(const Bytes& file, ByteSpan plain, const uint32_t* addresses) {
   LoadedData data;
   LoadStatus status = loadGazetDataFromBytes(ownedCopy(ByteSpan(file)), &data);
@@ -137,13 +139,13 @@ LoadStatus loadAndCheck(const Bytes& file, ByteSpan plain, const uint32_t* addre
 }
 
 void plainForm(Bytes file, const uint32_t* addresses) {
-  if (file.size() > kPackedFlagAt && file[kPackedFlagAt] == 1) file[kPackedFlagAt] = 0;
+  clearPackedFlag(file);
   sealChecksum(&file);
   loadAndCheck(file, ByteSpan(file), addresses);
 }
 
 void packedForm(Bytes plain, const uint32_t* addresses) {
-  if (plain.size() > kPackedFlagAt && plain[kPackedFlagAt] == 1) plain[kPackedFlagAt] = 0;
+  clearPackedFlag(plain);
   sealChecksum(&plain);
   LoadStatus plainStatus = loadAndCheck(plain, ByteSpan(plain), addresses);
   if (plain.size() < kGazetHeaderSize) return;
@@ -158,8 +160,8 @@ void packedForm(Bytes plain, const uint32_t* addresses) {
   if (unpacked == LoadStatus::kBadVersion && plainStatus == LoadStatus::kBadVersion) return;
   require(unpacked == LoadStatus::kLoaded, "a packed payload does not unpack", unsigned(unpacked));
   require(image.size == plain.size(), "the unpacked image is not the plain file's size", image.size);
-  for (size_t i = 4; i < plain.size(); ++i) {
-    if (i >= kPackedFieldsFrom && i < kPackedFieldsEnd) continue;
+  for (size_t i = GazetHeader::kSealedFrom; i < plain.size(); ++i) {
+    if (i >= GazetHeader::kPackedFieldsFrom && i < GazetHeader::kPackedFieldsEnd) continue;
     require(image.data[i] == plain[i], "the unpacked image differs from the plain file", i);
   }
   LoadStatus packedStatus = loadAndCheck(packed, image.span(), addresses);

@@ -33,7 +33,6 @@ using fuzz::require;
 
 constexpr uint32_t kTopAddress = 0xFFFFFFFF;
 constexpr size_t kMaxRanges = 64;
-constexpr size_t kPackedFieldsFrom = 28, kPackedFieldsEnd = 41;
 
 const std::string& textChoice(unsigned i) {
   static const std::string kTexts[8] = {
@@ -185,8 +184,8 @@ void checkPackedAgainstPlain(const Bytes& packed, const Bytes& plain) {
   require(unpackDataImage(ownedCopy(packed), &image) == LoadStatus::kLoaded,
           "the packed file does not unpack");
   require(image.size == plain.size(), "the unpacked image is not the plain image's size", image.size);
-  for (size_t i = 4; i < plain.size(); ++i) {
-    if (i >= kPackedFieldsFrom && i < kPackedFieldsEnd) continue;
+  for (size_t i = GazetHeader::kSealedFrom; i < plain.size(); ++i) {
+    if (i >= GazetHeader::kPackedFieldsFrom && i < GazetHeader::kPackedFieldsEnd) continue;
     require(image.data[i] == plain[i], "the unpacked image differs from the plain image", i);
   }
 }

@@ -2,51 +2,69 @@
 
 #include <algorithm>
 
+#include "common/crc32.h"
+
 namespace gazet {
 
+void GazetHeader::markPacked(uint32_t blockLength, uint32_t payloadLength) {
+  packedFlag = 1;
+  packedOffset = kGazetHeaderSize;
+  packedLength = blockLength;
+  unpackedLength = payloadLength;
+}
+
 void GazetHeader::encodeTo(uint8_t* dst) const {
-  putU32(dst + 0, checksum);
-  putU8(dst + 4, version);
-  putU32(dst + 5, buildTime);
-  putU32(dst + 9, recordCount);
-  putU8(dst + 13, layoutTag);
-  putU32(dst + 14, recordAreaOffset);
-  putU8(dst + 18, reserved18);
-  putU32(dst + 19, reserved19);
-  putU8(dst + 23, reserved23);
-  putU32(dst + 24, reserved24);
-  putU8(dst + 28, packedFlag);
-  putU32(dst + 29, packedOffset);
-  putU32(dst + 33, packedLength);
-  putU32(dst + 37, unpackedLength);
-  putU32(dst + 41, spanIndexOffset);
-  putU32(dst + 45, spanIndexLast);
-  putU32(dst + 49, detailIndexOffset);
-  putU32(dst + 53, detailIndexLast);
+  putU32(dst + kChecksumAt, checksum);
+  putU8(dst + kVersionAt, version);
+  putU32(dst + kBuildTimeAt, buildTime);
+  putU32(dst + kRecordCountAt, recordCount);
+  putU8(dst + kLayoutTagAt, layoutTag);
+  putU32(dst + kRecordAreaOffsetAt, recordAreaOffset);
+  putU8(dst + kReserved18At, reserved18);
+  putU32(dst + kReserved19At, reserved19);
+  putU8(dst + kReserved23At, reserved23);
+  putU32(dst + kReserved24At, reserved24);
+  putU8(dst + kPackedFlagAt, packedFlag);
+  putU32(dst + kPackedOffsetAt, packedOffset);
+  putU32(dst + kPackedLengthAt, packedLength);
+  putU32(dst + kUnpackedLengthAt, unpackedLength);
+  putU32(dst + kSpanIndexOffsetAt, spanIndexOffset);
+  putU32(dst + kSpanIndexLastAt, spanIndexLast);
+  putU32(dst + kDetailIndexOffsetAt, detailIndexOffset);
+  putU32(dst + kDetailIndexLastAt, detailIndexLast);
 }
 
 bool GazetHeader::decodeFrom(ByteSpan bytes, GazetHeader* out) {
   if (bytes.size() < kGazetHeaderSize) return false;
   const uint8_t* p = bytes.data();
-  out->checksum = getU32(p + 0);
-  out->version = p[4];
-  out->buildTime = getU32(p + 5);
-  out->recordCount = getU32(p + 9);
-  out->layoutTag = p[13];
-  out->recordAreaOffset = getU32(p + 14);
-  out->reserved18 = p[18];
-  out->reserved19 = getU32(p + 19);
-  out->reserved23 = p[23];
-  out->reserved24 = getU32(p + 24);
-  out->packedFlag = p[28];
-  out->packedOffset = getU32(p + 29);
-  out->packedLength = getU32(p + 33);
-  out->unpackedLength = getU32(p + 37);
-  out->spanIndexOffset = getU32(p + 41);
-  out->spanIndexLast = getU32(p + 45);
-  out->detailIndexOffset = getU32(p + 49);
-  out->detailIndexLast = getU32(p + 53);
+  out->checksum = getU32(p + kChecksumAt);
+  out->version = p[kVersionAt];
+  out->buildTime = getU32(p + kBuildTimeAt);
+  out->recordCount = getU32(p + kRecordCountAt);
+  out->layoutTag = p[kLayoutTagAt];
+  out->recordAreaOffset = getU32(p + kRecordAreaOffsetAt);
+  out->reserved18 = p[kReserved18At];
+  out->reserved19 = getU32(p + kReserved19At);
+  out->reserved23 = p[kReserved23At];
+  out->reserved24 = getU32(p + kReserved24At);
+  out->packedFlag = p[kPackedFlagAt];
+  out->packedOffset = getU32(p + kPackedOffsetAt);
+  out->packedLength = getU32(p + kPackedLengthAt);
+  out->unpackedLength = getU32(p + kUnpackedLengthAt);
+  out->spanIndexOffset = getU32(p + kSpanIndexOffsetAt);
+  out->spanIndexLast = getU32(p + kSpanIndexLastAt);
+  out->detailIndexOffset = getU32(p + kDetailIndexOffsetAt);
+  out->detailIndexLast = getU32(p + kDetailIndexLastAt);
   return true;
+}
+
+uint32_t imageChecksum(ByteSpan file) {
+  return crc32(file.subspan(std::min(file.size(), GazetHeader::kSealedFrom)));
+}
+
+void sealImage(uint8_t* file, size_t size) {
+  if (size < GazetHeader::kSealedFrom) return;
+  putU32(file + GazetHeader::kChecksumAt, imageChecksum(ByteSpan(file, size)));
 }
 
 uint32_t packBuildTime(const BuildTime& t) {
@@ -67,26 +85,48 @@ BuildTime unpackBuildTime(uint32_t v) {
 }
 
 void IndexEntry::encodeTo(uint8_t* dst) const {
-  putU32(dst, start);
-  putU24(dst + 4, areaOffset);
+  putU32(dst + kStartAt, start);
+  putU24(dst + kAreaOffsetAt, areaOffset);
 }
 
 IndexEntry IndexEntry::decodeFrom(const uint8_t* src) {
-  return IndexEntry{getU32(src), getU24(src + 4)};
+  return IndexEntry{getU32(src + kStartAt), getU24(src + kAreaOffsetAt)};
 }
 
-KindLayout kindLayout(uint8_t kind) {
-  using F = TextForm;
-  static constexpr KindLayout kLayouts[16] = {
-      {F::kInline, F::kInline}, {F::kRef, F::kInline},   {F::kInline, F::kRef},
-      {F::kRef, F::kRef},       {F::kEmpty, F::kEmpty},  {F::kInline, F::kEmpty},
-      {F::kRef, F::kEmpty},     {F::kEmpty, F::kInline}, {F::kEmpty, F::kRef},
-      {F::kUnknown, F::kEmpty}, {F::kSpan, F::kInline},  {F::kSpan, F::kRef},
-      {F::kSpan, F::kEmpty},    {F::kInline, F::kSpan},  {F::kRef, F::kSpan},
-      {F::kEmpty, F::kSpan},
-  };
-  return kLayouts[kind & 0x0F];
+namespace {
+
+using F = TextForm;
+// What each kind's body holds, by kind. Decoding reads it forwards;
+// encoding reads it backwards through kKindsByForms.
+constexpr KindLayout kLayouts[16] = {
+    {F::kInline, F::kInline}, {F::kRef, F::kInline},   {F::kInline, F::kRef},
+    {F::kRef, F::kRef},       {F::kEmpty, F::kEmpty},  {F::kInline, F::kEmpty},
+    {F::kRef, F::kEmpty},     {F::kEmpty, F::kInline}, {F::kEmpty, F::kRef},
+    {F::kUnknown, F::kEmpty}, {F::kSpan, F::kInline},  {F::kSpan, F::kRef},
+    {F::kSpan, F::kEmpty},    {F::kInline, F::kSpan},  {F::kRef, F::kSpan},
+    {F::kEmpty, F::kSpan},
+};
+
+constexpr KindsByForms invertLayouts() {
+  KindsByForms t{};
+  for (auto& row : t.kind) {
+    for (uint8_t& k : row) k = kNoKind;
+  }
+  for (uint8_t kind = 0; kind < 16; ++kind) {
+    // A record reference has no layout of its own; its target's stands in.
+    if (kind == kRecordRef) continue;
+    t.kind[size_t(kLayouts[kind].country)][size_t(kLayouts[kind].area)] = kind;
+  }
+  // Two empty texts are the unknown location.
+  t.kind[size_t(F::kEmpty)][size_t(F::kEmpty)] = kUnknown;
+  return t;
 }
+
+}  // namespace
+
+constexpr KindsByForms kKindsByForms = invertLayouts();
+
+KindLayout kindLayout(uint8_t kind) { return kLayouts[kind & 0x0F]; }
 
 namespace {
 
@@ -110,7 +150,7 @@ bool readTextPart(ByteSpan area, TextForm form, uint64_t* pos, TextRef* out) {
     if (target >= *pos || !findTextEnd(area, target, &length)) return false;
     out->areaOffset = target;
     out->length = uint32_t(std::min<size_t>(length, UINT32_MAX));
-    *pos += 3;
+    *pos += kAreaRefSize;
   }
   return true;
 }
@@ -123,7 +163,7 @@ bool decodeRecord(ByteSpan area, uint32_t offset, DecodedRecord* out) {
   out->head = RecordHead::unpack(headByte);
   if (out->head.lengthWidth > 4) return false;
   if (!readUVar(area, uint64_t(offset) + 1, out->head.lengthWidth, &out->length)) return false;
-  uint64_t body = uint64_t(offset) + 1 + out->head.lengthWidth;
+  uint64_t body = out->head.bodyAt(offset);
   out->kind = out->head.kind;
   if (out->kind == kRecordRef) {
     uint32_t target = 0;
@@ -133,7 +173,7 @@ bool decodeRecord(ByteSpan area, uint32_t offset, DecodedRecord* out) {
     RecordHead th = RecordHead::unpack(targetHead);
     if (!isCompleteKind(th.kind) || th.lengthWidth > 4) return false;
     out->kind = th.kind;
-    body = uint64_t(target) + 1 + th.lengthWidth;
+    body = th.bodyAt(target);
   }
   KindLayout layout = kindLayout(out->kind);
   uint64_t pos = body;

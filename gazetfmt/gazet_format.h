@@ -26,6 +26,32 @@ constexpr uint32_t kEmptyIndexLast = 0xFFFFFFFF;
 constexpr size_t kPackedHeadSize = 13;
 
 struct GazetHeader {
+  // Where each field lies in the file.
+  static constexpr size_t kChecksumAt = 0;
+  static constexpr size_t kVersionAt = 4;
+  static constexpr size_t kBuildTimeAt = 5;
+  static constexpr size_t kRecordCountAt = 9;
+  static constexpr size_t kLayoutTagAt = 13;
+  static constexpr size_t kRecordAreaOffsetAt = 14;
+  static constexpr size_t kReserved18At = 18;
+  static constexpr size_t kReserved19At = 19;
+  static constexpr size_t kReserved23At = 23;
+  static constexpr size_t kReserved24At = 24;
+  static constexpr size_t kPackedFlagAt = 28;
+  static constexpr size_t kPackedOffsetAt = 29;
+  static constexpr size_t kPackedLengthAt = 33;
+  static constexpr size_t kUnpackedLengthAt = 37;
+  static constexpr size_t kSpanIndexOffsetAt = 41;
+  static constexpr size_t kSpanIndexLastAt = 45;
+  static constexpr size_t kDetailIndexOffsetAt = 49;
+  static constexpr size_t kDetailIndexLastAt = 53;
+  // The checksum covers the file from here to its end.
+  static constexpr size_t kSealedFrom = kVersionAt;
+  // The flag and the three packed fields, the header bytes in which a packed
+  // file differs from the plain one (besides checksum and build time).
+  static constexpr size_t kPackedFieldsFrom = kPackedFlagAt;
+  static constexpr size_t kPackedFieldsEnd = kSpanIndexOffsetAt;
+
   uint32_t checksum = 0;          // crc32 of file bytes 4..end, as stored
   uint8_t version = kGazetVersion;
   uint32_t buildTime = 0;         // local time of writing, see packBuildTime
@@ -45,10 +71,23 @@ struct GazetHeader {
   uint32_t detailIndexOffset = 0; // image offset of the detail index
   uint32_t detailIndexLast = kEmptyIndexLast;  // position of its last entry
 
+  bool isPacked() const { return packedFlag == 1; }
+  // Sets the flag and the packed fields for a block of `blockLength` bytes
+  // (its head included) right behind the header that unpacks to
+  // `payloadLength` bytes.
+  void markPacked(uint32_t blockLength, uint32_t payloadLength);
+
   void encodeTo(uint8_t* dst) const;  // writes kGazetHeaderSize bytes
   // False when fewer than kGazetHeaderSize bytes are given.
   static bool decodeFrom(ByteSpan bytes, GazetHeader* out);
 };
+
+// The checksum that `file` (header in front, as stored) should carry.
+uint32_t imageChecksum(ByteSpan file);
+// Stores imageChecksum at the front of a file already complete behind it;
+// a file with no room for the checksum is left alone.
+void sealImage(uint8_t* file, size_t size);
+inline void sealImage(Bytes* file) { sealImage(file->data(), file->size()); }
 
 // Number of entries of an index from its stored last position.
 inline uint64_t indexEntryCount(uint32_t last) {
@@ -69,6 +108,9 @@ BuildTime unpackBuildTime(uint32_t packed);
 constexpr size_t kIndexEntrySize = 7;
 
 struct IndexEntry {
+  static constexpr size_t kStartAt = 0;
+  static constexpr size_t kAreaOffsetAt = 4;
+
   uint32_t start = 0;       // first address of the record's range
   uint32_t areaOffset = 0;  // head byte of the record, from the record area's start
 
@@ -96,6 +138,9 @@ enum RecordKind : uint8_t {
   kEmptySpan = 15,   // country empty, area from the span
 };
 
+// Bytes of a reference in a body: a u24 area offset.
+constexpr size_t kAreaRefSize = 3;
+
 // A complete record carries or points to both of its texts itself.
 inline bool isCompleteKind(uint8_t kind) { return kind <= 8 && kind != kRecordRef; }
 inline bool inheritsFromSpan(uint8_t kind) { return kind >= kSpanInline; }
@@ -109,12 +154,34 @@ struct KindLayout {
 // Layout of kinds other than kRecordRef (which stands for its target's).
 KindLayout kindLayout(uint8_t kind);
 
+// No kind stores that pair of text forms.
+constexpr uint8_t kNoKind = 0xFF;
+
+// The kind table read backwards, by country form and area form; made from
+// the table in gazet_format.cpp.
+struct KindsByForms {
+  static constexpr size_t kFormCount = size_t(TextForm::kUnknown) + 1;
+  uint8_t kind[kFormCount][kFormCount];
+};
+extern const KindsByForms kKindsByForms;
+
+// The kind whose layout stores the country and the area text in these
+// forms: kSpan for the text a record inherits from its span (kinds 10 to
+// 15), both kEmpty for the unknown location (kind 9). kNoKind for a pair
+// that no kind stores. Never kRecordRef, which stores no text itself.
+// Inline: the encoder asks once per record.
+inline uint8_t kindFor(TextForm country, TextForm area) {
+  return kKindsByForms.kind[size_t(country)][size_t(area)];
+}
+
 struct RecordHead {
   uint8_t kind = 0;         // 0 to 15
   uint8_t spanFlag = 0;     // 1 in span records
   uint8_t lengthWidth = 0;  // bytes of the length field, 0 to 4
 
   uint8_t pack() const { return uint8_t(lengthWidth << 5 | spanFlag << 4 | kind); }
+  // Where the body of a record with this head at `headAt` begins.
+  uint64_t bodyAt(uint64_t headAt) const { return headAt + 1 + lengthWidth; }
   static RecordHead unpack(uint8_t b) {
     return RecordHead{uint8_t(b & 0x0F), uint8_t((b >> 4) & 1), uint8_t(b >> 5)};
   }

@@ -4,13 +4,10 @@
 
 #include <algorithm>
 
-#include "gazetfmt/gazet_format.h"
-
 namespace gazet {
 namespace {
 
 constexpr uint32_t kLc = 3, kLp = 0, kPb = 2;
-constexpr size_t kFilterByteRoom = 1;
 // Small enough for a progress line to move every few percent on real data.
 constexpr size_t kProgressStep = 1u << 18;
 
@@ -20,11 +17,11 @@ PackCode codeFor(lzma_ret ret) {
 
 }  // namespace
 
-PackCode packLzma(ByteSpan payload, Bytes* block, const PackProgress& progress) {
+PackCode packLzma(ByteSpan payload, uint8_t* out, size_t capacity, size_t* produced,
+                  uint8_t properties[kLzmaPropertiesSize], const PackProgress& progress) {
+  *produced = 0;
   const uint64_t size = payload.size();
   if (size > kMaxPackDictionary) return kPackEncoderError;
-  if (size < kFilterByteRoom + kPackedHeadSize + 1) return kPackNoRoom;
-  const size_t room = size - kFilterByteRoom;
 
   lzma_options_lzma opt;
   if (lzma_lzma_preset(&opt, 9)) return kPackEncoderError;
@@ -36,21 +33,19 @@ PackCode packLzma(ByteSpan payload, Bytes* block, const PackProgress& progress) 
   opt.nice_len = 64;
   opt.mf = LZMA_MF_BT4;
   opt.depth = 0;
-  opt.ext_flags = 0;  // no end marker: the length is stored in front
+  opt.ext_flags = 0;  // no end marker: the length is known to the reader
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
 
   lzma_stream strm = LZMA_STREAM_INIT;
   lzma_ret ret = lzma_raw_encoder(&strm, filters);
   if (ret != LZMA_OK) return codeFor(ret);
 
-  block->assign(room, 0);
   // The property bytes carry the payload's length as the dictionary size.
-  (*block)[0] = uint8_t((kPb * 5 + kLp) * 9 + kLc);
-  putU32(block->data() + 1, uint32_t(size));
-  putU64(block->data() + kLzmaPropertiesSize, size);
+  properties[0] = uint8_t((kPb * 5 + kLp) * 9 + kLc);
+  putU32(properties + 1, uint32_t(size));
 
-  strm.next_out = block->data() + kPackedHeadSize;
-  strm.avail_out = room - kPackedHeadSize;
+  strm.next_out = out;
+  strm.avail_out = capacity;
   const uint8_t* in = payload.data();
   size_t fed = 0;
   PackCode result = kPackOk;
@@ -75,14 +70,10 @@ PackCode packLzma(ByteSpan payload, Bytes* block, const PackProgress& progress) 
       break;
     }
   }
-  size_t produced = kPackedHeadSize + size_t(strm.total_out);
+  const size_t streamLength = size_t(strm.total_out);
   lzma_end(&strm);
-  if (result != kPackOk) {
-    block->clear();
-    return result;
-  }
-  block->resize(produced);
-  return kPackOk;
+  if (result == kPackOk) *produced = streamLength;
+  return result;
 }
 
 const char* lzmaCodecVersion() { return lzma_version_string(); }

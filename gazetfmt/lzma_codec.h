@@ -1,7 +1,6 @@
-// The one place that knows the LZMA codec: pack a payload into the block
-// that gazet.dat stores, unpack a stream of known length. Raw LZMA1 without
-// an end marker; the block is 5 property bytes, the payload length as u64,
-// then the stream.
+// The one place that knows the LZMA codec: pack a payload into a raw LZMA1
+// stream without an end marker, unpack a raw stream of known length. What
+// surrounds the stream in a file is the file format's business.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +15,7 @@ enum PackCode : int {
   kPackOk = 0,
   kPackEncoderError = 1,  // the encoder failed, or the dictionary is above 2^28 bytes
   kPackNoMemory = 2,
-  kPackNoRoom = 3,        // the block would not fit into the payload's length
+  kPackNoRoom = 3,        // the output does not fit into the room it was given
 };
 
 constexpr uint32_t kMaxPackDictionary = 1u << 28;
@@ -26,10 +25,12 @@ constexpr size_t kLzmaPropertiesSize = 5;
 using PackProgress = std::function<void(uint64_t done, uint64_t total)>;
 
 // Packs `payload` (lc 3, lp 0, pb 2, BT4, nice length 64, the dictionary the
-// payload's length) into `block`. The block must stay below the payload's
-// length, one byte of room being kept for the filter byte of the classic
-// in-memory format: a payload under 14 bytes never fits.
-PackCode packLzma(ByteSpan payload, Bytes* block, const PackProgress& progress = nullptr);
+// payload's length) into the `capacity` bytes at `out`; the stream's length
+// goes to *produced and the 5 property bytes that a decoder needs (the
+// dictionary size stored as the payload's length) to `properties`.
+// kPackNoRoom when the stream does not fit.
+PackCode packLzma(ByteSpan payload, uint8_t* out, size_t capacity, size_t* produced,
+                  uint8_t properties[kLzmaPropertiesSize], const PackProgress& progress = nullptr);
 
 enum class UnpackStatus {
   kOk,
@@ -37,12 +38,12 @@ enum class UnpackStatus {
   kDecodeError,    // corrupt stream, or one that ends before outLength bytes
 };
 
-// Decodes `stream` into exactly `outLength` bytes at `out`; a stream with or
-// without an end marker after those bytes is accepted. Decoding stops at
-// outLength.
 // The version of the LZMA implementation linked in, for the version text.
 const char* lzmaCodecVersion();
 
+// Decodes `stream` into exactly `outLength` bytes at `out`; a stream with or
+// without an end marker after those bytes is accepted. Decoding stops at
+// outLength.
 UnpackStatus unpackLzma(const uint8_t properties[kLzmaPropertiesSize], ByteSpan stream,
                         uint8_t* out, size_t outLength);
 

@@ -3,56 +3,65 @@
 #include <gtest/gtest.h>
 #include <lzma.h>
 
-#include "gazetfmt/gazet_format.h"
+#include <cstring>
+
+#include "gazetfmt/payload_test_util.h"
 
 namespace gazet {
 namespace {
 
-Bytes samplePayload(size_t size) {
-  Bytes b(size);
-  for (size_t i = 0; i < size; ++i) b[i] = uint8_t("gazet location text "[i % 20] + (i / 997) % 3);
-  return b;
+// A raw stream of the payload and its property bytes.
+struct Packed {
+  PackCode code = kPackOk;
+  uint8_t properties[kLzmaPropertiesSize] = {};
+  Bytes stream;
+};
+
+Packed pack(const Bytes& payload, size_t capacity) {
+  Packed p;
+  p.stream.resize(capacity);
+  size_t produced = 0;
+  p.code = packLzma(ByteSpan(payload), p.stream.data(), capacity, &produced, p.properties);
+  p.stream.resize(produced);
+  return p;
 }
 
-TEST(LzmaCodec, PackedBlockCarriesPropertiesAndLengthAndUnpacks) {
+TEST(LzmaCodec, RawStreamCarriesItsPropertiesApartAndUnpacks) {
   Bytes payload = samplePayload(50000);
-  Bytes block;
-  ASSERT_EQ(packLzma(ByteSpan(payload), &block), kPackOk);
-  ASSERT_GT(block.size(), kPackedHeadSize);
-  EXPECT_LT(block.size(), payload.size());
-  EXPECT_EQ(block[0], 0x5D);
-  EXPECT_EQ(getU32(block.data() + 1), 50000u);
-  EXPECT_EQ(getU64(block.data() + 5), 50000u);
+  Packed p = pack(payload, payload.size());
+  ASSERT_EQ(p.code, kPackOk);
+  ASSERT_GT(p.stream.size(), 0u);
+  EXPECT_LT(p.stream.size(), payload.size());
+  EXPECT_EQ(p.properties[0], 0x5D);
+  EXPECT_EQ(getU32(p.properties + 1), 50000u);
   Bytes out(payload.size());
-  ASSERT_EQ(unpackLzma(block.data(), ByteSpan(block).subspan(kPackedHeadSize), out.data(), out.size()),
-            UnpackStatus::kOk);
+  ASSERT_EQ(unpackLzma(p.properties, ByteSpan(p.stream), out.data(), out.size()), UnpackStatus::kOk);
   EXPECT_EQ(out, payload);
 }
 
-TEST(LzmaCodec, RefusalsKeepTheirCodes) {
-  Bytes block;
-  Bytes tiny(13, 'x');
-  EXPECT_EQ(packLzma(ByteSpan(tiny), &block), kPackNoRoom);
-  Bytes noise(4096);
-  uint32_t x = 12345;
-  for (uint8_t& b : noise) b = uint8_t((x = x * 1103515245 + 12345) >> 24);
-  EXPECT_EQ(packLzma(ByteSpan(noise), &block), kPackNoRoom);
+TEST(LzmaCodec, AStreamThatDoesNotFitIsNoRoom) {
+  Bytes payload = samplePayload(50000);
+  const size_t needed = pack(payload, payload.size()).stream.size();
+  EXPECT_EQ(pack(payload, needed).code, kPackOk);
+  EXPECT_EQ(pack(payload, needed - 1).code, kPackNoRoom);
+  EXPECT_EQ(pack(payload, 0).code, kPackNoRoom);
 }
 
 TEST(LzmaCodec, UnpackRejectsBadPropertiesAndShortStreams) {
   Bytes payload = samplePayload(20000);
-  Bytes block;
-  ASSERT_EQ(packLzma(ByteSpan(payload), &block), kPackOk);
+  Packed p = pack(payload, payload.size());
+  ASSERT_EQ(p.code, kPackOk);
   Bytes out(payload.size());
-  Bytes props(block.begin(), block.begin() + 5);
+  uint8_t props[kLzmaPropertiesSize];
+  std::memcpy(props, p.properties, kLzmaPropertiesSize);
   props[0] = 225;
-  EXPECT_EQ(unpackLzma(props.data(), ByteSpan(block).subspan(13), out.data(), out.size()),
+  EXPECT_EQ(unpackLzma(props, ByteSpan(p.stream), out.data(), out.size()),
             UnpackStatus::kBadProperties);
-  ByteSpan cut = ByteSpan(block).subspan(13, block.size() - 13 - 20);
-  EXPECT_EQ(unpackLzma(block.data(), cut, out.data(), out.size()), UnpackStatus::kDecodeError);
+  ByteSpan cut = ByteSpan(p.stream).subspan(0, p.stream.size() - 20);
+  EXPECT_EQ(unpackLzma(p.properties, cut, out.data(), out.size()), UnpackStatus::kDecodeError);
   // Asking for more than the stream holds is a short stream too.
   Bytes longer(payload.size() + 100);
-  EXPECT_EQ(unpackLzma(block.data(), ByteSpan(block).subspan(13), longer.data(), longer.size()),
+  EXPECT_EQ(unpackLzma(p.properties, ByteSpan(p.stream), longer.data(), longer.size()),
             UnpackStatus::kDecodeError);
 }
 

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "gazetfmt/lzma_codec.h"
+#include "gazetfmt/gazet_format.h"
+#include "gazetfmt/record_appender.h"
 #include "library/data_image.h"
 #include "library/loaded_data.h"
 #include "library/testing/gazet_image_builder.h"
@@ -38,7 +39,7 @@ struct Fixture {
 Fixture makeFixture() {
   Fixture f;
   B& b = f.builder;
-  auto body = [&](uint32_t head) { return head + 1 + RecordHead::unpack(b.area()[head]).lengthWidth; };
+  auto body = [&](uint32_t head) { return uint32_t(RecordHead::unpack(b.area()[head]).bodyAt(head)); };
   auto keep = [&](uint32_t head) {
     f.heads.push_back(head);
     return head;
@@ -63,7 +64,7 @@ Fixture makeFixture() {
   b.detail(0x110, textRef(kRefInline, 0, {B::ref(cn), B::text("SH")}, 0));
   const uint32_t sh = b.lastText(0);
   b.detail(0x120, textRef(kRefRef, 0, {B::ref(cn), B::ref(sh)}, 0));
-  f.textRefs.push_back(f.textRefs.back() + 3);
+  f.textRefs.push_back(f.textRefs.back() + uint32_t(kAreaRefSize));
   b.detail(0x130, textRef(kEmptyRef, 0, {B::ref(bj)}, 0));
   b.detail(0x140, keep(b.record(kEmptyInline, 0, 0, {B::text("GZ")})));
   const uint32_t gz = b.lastText(0);
@@ -82,9 +83,8 @@ Fixture makeFixture() {
   f.recordRefHeads.push_back(detailAgain);
   b.detail(0x300, detailAgain);
   // Two equal new texts: the area refers to the country just before it.
-  b.addDetail(0x310, 0x315, "MO", "MO");
-  f.heads.push_back(uint32_t(b.area().size()) - 1 - 3 - 3 - 1);
-  f.textRefs.push_back(uint32_t(b.area().size()) - 3);
+  b.detail(0x310, keep(b.place(0, 0x315 - 0x310, "MO", "MO")));
+  f.textRefs.push_back(uint32_t(b.area().size() - kAreaRefSize));  // the record's last bytes
   b.header().recordCount = 99;
   return f;
 }
@@ -108,22 +108,8 @@ Bytes indexesFirst(const Bytes& plain) {
   return out;
 }
 
-// The packed form of a plain image, sealed.
-Bytes packedFrom(const Bytes& plain) {
-  Bytes block;
-  if (packLzma(ByteSpan(plain).subspan(kGazetHeaderSize), &block) != kPackOk) return {};
-  GazetHeader h;
-  EXPECT_TRUE(GazetHeader::decodeFrom(ByteSpan(plain), &h));
-  h.packedFlag = 1;
-  h.packedOffset = kGazetHeaderSize;
-  h.packedLength = uint32_t(block.size());
-  h.unpackedLength = uint32_t(plain.size() - kGazetHeaderSize);
-  Bytes out(kGazetHeaderSize);
-  h.encodeTo(out.data());
-  out.insert(out.end(), block.begin(), block.end());
-  sealChecksum(&out);
-  return out;
-}
+// The packed form of a plain image, sealed; empty when it cannot be made.
+Bytes packedFrom(const Bytes& plain) { return packPlainFile(ByteSpan(plain)); }
 
 OwnedBytes owned(const Bytes& bytes) {
   OwnedBytes o;
@@ -325,22 +311,27 @@ TEST(DamagedImage, OffsetsPastTheEndAndImpossibleHeads) {
     cases.push_back({std::move(name), std::move(file)});
   };
   for (uint32_t v : {size, size + 1, 0xFFFFFFFFu}) {
-    changed("recordAreaOffset " + std::to_string(v), [&](Bytes& f) { setU32(f, 14, v); });
+    changed("recordAreaOffset " + std::to_string(v),
+            [&](Bytes& f) { setU32(f, GazetHeader::kRecordAreaOffsetAt, v); });
   }
   for (uint32_t v : {size - 6, size, 0xFFFFFFF0u}) {
-    changed("spanIndexOffset " + std::to_string(v), [&](Bytes& f) { setU32(f, 41, v); });
-    changed("detailIndexOffset " + std::to_string(v), [&](Bytes& f) { setU32(f, 49, v); });
+    changed("spanIndexOffset " + std::to_string(v),
+            [&](Bytes& f) { setU32(f, GazetHeader::kSpanIndexOffsetAt, v); });
+    changed("detailIndexOffset " + std::to_string(v),
+            [&](Bytes& f) { setU32(f, GazetHeader::kDetailIndexOffsetAt, v); });
   }
   // An index that runs one entry past the end of the image, or far beyond it.
   for (uint32_t v : {uint32_t(entries), 0x7FFFFFFFu, 0xFFFFFFFEu}) {
-    changed("spanIndexLast " + std::to_string(v), [&](Bytes& f) { setU32(f, 45, v); });
+    changed("spanIndexLast " + std::to_string(v),
+            [&](Bytes& f) { setU32(f, GazetHeader::kSpanIndexLastAt, v); });
   }
   for (uint32_t v : {uint32_t(entries - spans), 0x7FFFFFFFu, 0xFFFFFFFEu}) {
-    changed("detailIndexLast " + std::to_string(v), [&](Bytes& f) { setU32(f, 53, v); });
+    changed("detailIndexLast " + std::to_string(v),
+            [&](Bytes& f) { setU32(f, GazetHeader::kDetailIndexLastAt, v); });
   }
   for (uint64_t i = 0; i < entries; ++i) {
-    const size_t field = h.spanIndexOffset + 7 * i + 4;
-    for (uint32_t v : {areaSize + uint32_t(7 * entries), 0xFFFFFFu}) {
+    const size_t field = h.spanIndexOffset + kIndexEntrySize * i + IndexEntry::kAreaOffsetAt;
+    for (uint32_t v : {areaSize + uint32_t(kIndexEntrySize * entries), 0xFFFFFFu}) {
       changed("entry " + std::to_string(i) + " -> " + std::to_string(v),
               [&](Bytes& f) { putU24(&f[field], v); });
     }
@@ -353,7 +344,7 @@ TEST(DamagedImage, OffsetsPastTheEndAndImpossibleHeads) {
   }
   ASSERT_NE(inheritingHead, 0u);
   for (uint32_t at : fixture.textRefs) {
-    for (uint32_t v : {at, at + 1, areaSize + uint32_t(7 * entries), 0xFFFFFFu}) {
+    for (uint32_t v : {at, at + 1, areaSize + uint32_t(kIndexEntrySize * entries), 0xFFFFFFu}) {
       changed("text reference at " + std::to_string(at) + " -> " + std::to_string(v),
               [&](Bytes& f) { putU24(&f[kGazetHeaderSize + at], v); });
     }
@@ -405,22 +396,24 @@ TEST(DamagedImage, PackedFieldsThatDoNotFitTheFile) {
   const uint32_t size = uint32_t(packed.size());
   GazetHeader h;
   ASSERT_TRUE(GazetHeader::decodeFrom(ByteSpan(packed), &h));
+  constexpr size_t kOffset = GazetHeader::kPackedOffsetAt, kLength = GazetHeader::kPackedLengthAt,
+                   kUnpacked = GazetHeader::kUnpackedLengthAt;
   struct Case {
     const char* name;
     size_t field;
     uint32_t value;
     std::optional<LoadStatus> status;  // none: any refusal, or a sound load
   } cases[] = {
-      {"block from offset 0", 29, 0, std::nullopt},
-      {"block inside the header", 29, 56, std::nullopt},
-      {"block past the end", 29, size, LoadStatus::kDamaged},
-      {"block offset near 2^32", 29, 0xFFFFFFF0u, LoadStatus::kDamaged},
-      {"block longer than the file", 33, size, LoadStatus::kDamaged},
-      {"block length near 2^32", 33, 0xFFFFFFFFu, LoadStatus::kDamaged},
-      {"block without its head", 33, 5, LoadStatus::kDamaged},
-      {"unpacks to nothing", 37, 0, LoadStatus::kUnpackFailed},
-      {"unpacks to one byte less", 37, h.unpackedLength - 1, LoadStatus::kUnpackFailed},
-      {"unpacks to far more than the stream holds", 37, 1u << 28, LoadStatus::kUnpackFailed},
+      {"block from offset 0", kOffset, 0, std::nullopt},
+      {"block inside the header", kOffset, 56, std::nullopt},
+      {"block past the end", kOffset, size, LoadStatus::kDamaged},
+      {"block offset near 2^32", kOffset, 0xFFFFFFF0u, LoadStatus::kDamaged},
+      {"block longer than the file", kLength, size, LoadStatus::kDamaged},
+      {"block length near 2^32", kLength, 0xFFFFFFFFu, LoadStatus::kDamaged},
+      {"block without its head", kLength, 5, LoadStatus::kDamaged},
+      {"unpacks to nothing", kUnpacked, 0, LoadStatus::kUnpackFailed},
+      {"unpacks to one byte less", kUnpacked, h.unpackedLength - 1, LoadStatus::kUnpackFailed},
+      {"unpacks to far more than the stream holds", kUnpacked, 1u << 28, LoadStatus::kUnpackFailed},
   };
   for (const Case& c : cases) {
     Bytes file = packed;

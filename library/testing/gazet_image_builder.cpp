@@ -1,59 +1,46 @@
 #include "library/testing/gazet_image_builder.h"
 
-#include "common/crc32.h"
-#include "gazetfmt/lzma_codec.h"
+#include "gazetfmt/packed_block.h"
+#include "gazetfmt/record_appender.h"
 
 namespace gazet {
 
 uint32_t GazetImageBuilder::record(uint8_t kind, uint8_t spanFlag, uint32_t length,
                                    const std::vector<Part>& body) {
-  uint32_t at = uint32_t(area_.size());
-  uint8_t width = lengthWidthFor(length);
-  appendU8(area_, RecordHead{kind, spanFlag, width}.pack());
-  appendUVar(area_, length, width);
+  RecordAppender out(area_, 0, spanFlag, length);
   lastTexts_.clear();
   for (const Part& p : body) {
     if (p.isRef) {
-      appendU24(area_, p.ref);
+      out.reference(p.ref);
     } else {
-      lastTexts_.push_back(uint32_t(area_.size()));
-      area_.insert(area_.end(), p.text.begin(), p.text.end());
-      area_.push_back(0);
+      lastTexts_.push_back(out.inlineText(p.text));
     }
   }
-  return at;
+  out.finish(kind);
+  return out.offset();
 }
 
 uint32_t GazetImageBuilder::place(uint8_t spanFlag, uint32_t length, std::string_view country,
                                   std::string_view area) {
-  if (country.empty() && area.empty()) return record(kUnknown, spanFlag, length, {});
-  auto known = [&](std::string_view t) { return texts_.count(std::string(t)) != 0; };
-  auto part = [&](std::string_view t) { return known(t) ? ref(textOffset(t)) : text(t); };
-  auto remember = [&](std::string_view t, size_t n) {
-    if (!known(t)) texts_[std::string(t)] = lastText(n);
+  RecordAppender out(area_, 0, spanFlag, length);
+  lastTexts_.clear();
+  // As the writer does: a text seen before is a reference, even to the
+  // country text stored just before in this same record.
+  auto placeText = [&](std::string_view t) {
+    if (t.empty()) return TextForm::kEmpty;
+    auto seen = texts_.find(std::string(t));
+    if (seen != texts_.end()) {
+      out.reference(seen->second);
+      return TextForm::kRef;
+    }
+    const uint32_t at = out.inlineText(t);
+    texts_.emplace(std::string(t), at);
+    lastTexts_.push_back(at);
+    return TextForm::kInline;
   };
-  uint32_t at;
-  if (area.empty()) {
-    at = record(known(country) ? kRefEmpty : kInlineEmpty, spanFlag, length, {part(country)});
-    remember(country, 0);
-  } else if (country.empty()) {
-    at = record(known(area) ? kEmptyRef : kEmptyInline, spanFlag, length, {part(area)});
-    remember(area, 0);
-  } else if (country == area && !known(country)) {
-    // Two equal new texts: the area refers to the country stored just before.
-    uint32_t head = uint32_t(area_.size());
-    uint32_t textAt = head + 1 + lengthWidthFor(length);
-    at = record(kInlineRef, spanFlag, length, {text(country), ref(textAt)});
-    remember(country, 0);
-  } else {
-    bool c = known(country), a = known(area);
-    uint8_t kind = c ? (a ? kRefRef : kRefInline) : (a ? kInlineRef : kInlineInline);
-    at = record(kind, spanFlag, length, {part(country), part(area)});
-    size_t n = 0;
-    if (!c) remember(country, n++);
-    if (!a) remember(area, n);
-  }
-  return at;
+  const TextForm c = placeText(country);
+  out.finish(kindFor(c, placeText(area)));
+  return out.offset();
 }
 
 GazetImageBuilder& GazetImageBuilder::span(uint32_t start, uint32_t areaOffset) {
@@ -106,7 +93,7 @@ Bytes GazetImageBuilder::plain() const {
   Bytes file(kGazetHeaderSize);
   layoutHeader().encodeTo(file.data());
   file.insert(file.end(), body.begin(), body.end());
-  sealChecksum(&file);
+  sealImage(&file);
   return file;
 }
 
@@ -128,21 +115,15 @@ Bytes withShortStream(Bytes packed, size_t cut) {
   return packed;
 }
 
-void sealChecksum(Bytes* file) {
-  if (file->size() < 4) return;
-  putU32(file->data(), crc32(ByteSpan(*file).subspan(4)));
-}
+void sealChecksum(Bytes* file) { sealImage(file); }
 
 Bytes packPlainFile(ByteSpan plainFile) {
   GazetHeader h;
   if (!GazetHeader::decodeFrom(plainFile, &h)) return {};
   ByteSpan payload = plainFile.subspan(kGazetHeaderSize);
   Bytes block;
-  if (packLzma(payload, &block) != kPackOk) return {};
-  h.packedFlag = 1;
-  h.packedOffset = kGazetHeaderSize;
-  h.packedLength = uint32_t(block.size());
-  h.unpackedLength = uint32_t(payload.size());
+  if (packPayload(payload, &block) != kPackOk) return {};
+  h.markPacked(uint32_t(block.size()), uint32_t(payload.size()));
   Bytes file(kGazetHeaderSize);
   h.encodeTo(file.data());
   file.insert(file.end(), block.begin(), block.end());

@@ -89,8 +89,11 @@ void checkConversions(const std::string& input) {
   // Unpacked, the packed file is the plain one apart from the header's
   // seal, build time and packed fields.
   ASSERT_EQ(packed.plain.size(), plain.file.size());
-  EXPECT_TRUE(std::equal(packed.plain.begin() + 57, packed.plain.end(), plain.file.begin() + 57));
-  EXPECT_TRUE(std::equal(packed.plain.begin() + 41, packed.plain.begin() + 57, plain.file.begin() + 41));
+  EXPECT_TRUE(std::equal(packed.plain.begin() + kGazetHeaderSize, packed.plain.end(),
+                         plain.file.begin() + kGazetHeaderSize));
+  EXPECT_TRUE(std::equal(packed.plain.begin() + GazetHeader::kPackedFieldsEnd,
+                         packed.plain.begin() + kGazetHeaderSize,
+                         plain.file.begin() + GazetHeader::kPackedFieldsEnd));
 
   for (const Converted* c : {&plain, &packed}) {
     GazetView view;

@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/crc32.h"
 #include "gazetfmt/gazet_format.h"
 #include "tests/fixtures/qqwry_builder.h"
 #include "tests/support/run_process.h"
@@ -263,9 +262,9 @@ std::vector<uint8_t> largeDatabase() {
 bool wholeGazetFile(const std::vector<uint8_t>& file) {
   GazetHeader h;
   if (!GazetHeader::decodeFrom(ByteSpan(file), &h)) return false;
-  uint64_t size = h.packedFlag == 1 ? kGazetHeaderSize + uint64_t(h.packedLength)
-                                    : h.detailIndexOffset + 7 * indexEntryCount(h.detailIndexLast);
-  return file.size() == size && crc32(ByteSpan(file).subspan(4)) == h.checksum;
+  uint64_t size = h.isPacked() ? kGazetHeaderSize + uint64_t(h.packedLength)
+                               : h.detailIndexOffset + kIndexEntrySize * indexEntryCount(h.detailIndexLast);
+  return file.size() == size && imageChecksum(ByteSpan(file)) == h.checksum;
 }
 
 // Kills the tool at random moments: of its whole run, and of its writing
