@@ -1,6 +1,6 @@
 #include "gazetfmt/gazet_format.h"
 
-#include <algorithm>
+#include "gazetfmt/record_decoder.h"
 
 namespace gazet {
 
@@ -75,70 +75,8 @@ IndexEntry IndexEntry::decodeFrom(const uint8_t* src) {
   return IndexEntry{getU32(src), getU24(src + 4)};
 }
 
-KindLayout kindLayout(uint8_t kind) {
-  using F = TextForm;
-  static constexpr KindLayout kLayouts[16] = {
-      {F::kInline, F::kInline}, {F::kRef, F::kInline},   {F::kInline, F::kRef},
-      {F::kRef, F::kRef},       {F::kEmpty, F::kEmpty},  {F::kInline, F::kEmpty},
-      {F::kRef, F::kEmpty},     {F::kEmpty, F::kInline}, {F::kEmpty, F::kRef},
-      {F::kUnknown, F::kEmpty}, {F::kSpan, F::kInline},  {F::kSpan, F::kRef},
-      {F::kSpan, F::kEmpty},    {F::kInline, F::kSpan},  {F::kRef, F::kSpan},
-      {F::kEmpty, F::kSpan},
-  };
-  return kLayouts[kind & 0x0F];
-}
-
-namespace {
-
-// Reads one text part of a body at *pos; moves *pos past it.
-bool readTextPart(ByteSpan area, TextForm form, uint64_t* pos, TextRef* out) {
-  out->form = form;
-  out->areaOffset = 0;
-  out->length = 0;
-  if (form == TextForm::kInline) {
-    size_t length = 0;
-    if (!findTextEnd(area, *pos, &length)) return false;
-    out->areaOffset = uint32_t(*pos);
-    out->length = uint32_t(std::min<size_t>(length, UINT32_MAX));
-    *pos += length + 1;
-  } else if (form == TextForm::kRef) {
-    uint32_t target = 0;
-    if (!readU24(area, *pos, &target)) return false;
-    // A reference points at an inline text stored before it: in an earlier
-    // record, or earlier in the same record (a location of two equal texts).
-    size_t length = 0;
-    if (target >= *pos || !findTextEnd(area, target, &length)) return false;
-    out->areaOffset = target;
-    out->length = uint32_t(std::min<size_t>(length, UINT32_MAX));
-    *pos += 3;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool decodeRecord(ByteSpan area, uint32_t offset, DecodedRecord* out) {
-  uint8_t headByte = 0;
-  if (!readU8(area, offset, &headByte)) return false;
-  out->head = RecordHead::unpack(headByte);
-  if (out->head.lengthWidth > 4) return false;
-  if (!readUVar(area, uint64_t(offset) + 1, out->head.lengthWidth, &out->length)) return false;
-  uint64_t body = uint64_t(offset) + 1 + out->head.lengthWidth;
-  out->kind = out->head.kind;
-  if (out->kind == kRecordRef) {
-    uint32_t target = 0;
-    if (!readU24(area, body, &target) || target >= offset) return false;
-    uint8_t targetHead = 0;
-    if (!readU8(area, target, &targetHead)) return false;
-    RecordHead th = RecordHead::unpack(targetHead);
-    if (!isCompleteKind(th.kind) || th.lengthWidth > 4) return false;
-    out->kind = th.kind;
-    body = uint64_t(target) + 1 + th.lengthWidth;
-  }
-  KindLayout layout = kindLayout(out->kind);
-  uint64_t pos = body;
-  return readTextPart(area, layout.country, &pos, &out->country) &&
-         readTextPart(area, layout.area, &pos, &out->area);
+  return decodeRecordInline(area, offset, out);
 }
 
 std::string_view textAt(ByteSpan area, uint32_t areaOffset) {

@@ -107,7 +107,18 @@ struct KindLayout {
   TextForm area;
 };
 // Layout of kinds other than kRecordRef (which stands for its target's).
-KindLayout kindLayout(uint8_t kind);
+inline KindLayout kindLayout(uint8_t kind) {
+  using F = TextForm;
+  static constexpr KindLayout kLayouts[16] = {
+      {F::kInline, F::kInline}, {F::kRef, F::kInline},   {F::kInline, F::kRef},
+      {F::kRef, F::kRef},       {F::kEmpty, F::kEmpty},  {F::kInline, F::kEmpty},
+      {F::kRef, F::kEmpty},     {F::kEmpty, F::kInline}, {F::kEmpty, F::kRef},
+      {F::kUnknown, F::kEmpty}, {F::kSpan, F::kInline},  {F::kSpan, F::kRef},
+      {F::kSpan, F::kEmpty},    {F::kInline, F::kSpan},  {F::kRef, F::kSpan},
+      {F::kEmpty, F::kSpan},
+  };
+  return kLayouts[kind & 0x0F];
+}
 
 struct RecordHead {
   uint8_t kind = 0;         // 0 to 15

@@ -28,8 +28,8 @@ constexpr char kUnknownCountryText[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
 constexpr unsigned kPrefixBits = 18;
 
 // A text of an answer in 32 bits: its offset in LookupTable::texts (the
-// record area of the image, where every text of the file lies, then the
-// library's own texts) in the low 25 bits, and its byte length in the top 7,
+// library's own texts, then the record area of the image, where every text
+// of the file lies) in the low 25 bits, and its byte length in the top 7,
 // kLongTextLength standing for 127 bytes or more (measured when asked for).
 // So an answer stays 8 bytes, and a host that asks for the lengths nearly
 // never needs a pass over the texts.
@@ -57,9 +57,9 @@ struct LookupTable {
   // prefixFloor[p]: the last interval whose start is not above p << (32 -
   // kPrefixBits); one entry more than there are prefixes.
   std::vector<uint32_t> prefixFloor;
-  // The record area of the image up to the end of its last text named by an
-  // answer, then the empty text and the unknown country text, then zero
-  // bytes for word-wise copies.
+  // The empty text and the unknown country text in a 16-byte head, then
+  // the record area of the image up to the end of the furthest text its
+  // records name, then zero bytes for word-wise copies.
   Bytes texts;
 };
 
