@@ -23,7 +23,7 @@ inline uint64_t zeroBytes(uint64_t word) {
 inline bool measureText(const uint8_t* data, uint64_t size, uint64_t pos, uint32_t* length) {
   uint64_t i = pos;
   // Nearly every text ends within 16 bytes: one test for both words then
-  // keeps the branch predictable.
+  // keeps the branch predictable (four words measured slower).
   if (size >= 16 && i <= size - 16) {
     uint64_t w0, w1;
     std::memcpy(&w0, data + i, 8);
@@ -87,7 +87,11 @@ inline bool decodeRecordInline(ByteSpan area, uint32_t offset, DecodedRecord* ou
   out->head = RecordHead::unpack(data[offset]);
   const unsigned width = out->head.lengthWidth;
   if (width > 4 || uint64_t(offset) + 1 + width > size) return false;
-  out->length = getUVar(data + offset + 1, width);
+  // Four bytes and a mask where they lie inside: no loop of a data-dependent
+  // length per record.
+  static constexpr uint32_t kWidthMask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
+  out->length = uint64_t(offset) + 5 <= size ? getU32(data + offset + 1) & kWidthMask[width]
+                                              : getUVar(data + offset + 1, width);
   uint64_t body = uint64_t(offset) + 1 + width;
   out->kind = out->head.kind;
   if (out->kind == kRecordRef) {
