@@ -1,7 +1,10 @@
 #include "library/lookup_table.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "gazetfmt/record_decoder.h"
 
@@ -199,6 +202,25 @@ void buildPrefixTable(LookupTable* t) {
 
 }  // namespace
 
+bool IntervalArray::allocate(size_t capacity) {
+  IntervalArray fresh;
+  fresh.data_ = static_cast<Interval*>(std::malloc(std::max<size_t>(capacity, 1) * sizeof(Interval)));
+  if (fresh.data_ == nullptr) return false;
+  fresh.capacity_ = capacity;
+  swap(fresh);
+  return true;
+}
+
+void IntervalArray::shrinkToFit() {
+  if (size_ == capacity_ || size_ == 0) return;
+  // Shrinking keeps the contents; should the heap refuse, the larger block
+  // simply stays.
+  if (void* smaller = std::realloc(data_, size_ * sizeof(Interval))) {
+    data_ = static_cast<Interval*>(smaller);
+    capacity_ = size_;
+  }
+}
+
 void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count,
                    uint32_t* positions) {
   // 64 searches side by side: each step's reads of a group overlap, so a
@@ -248,22 +270,24 @@ bool buildLookupTable(const GazetView& view, LookupTable* out) {
 
   LookupTable t;
   // Each entry adds at most two boundaries; reserving that bound spares the
-  // copies of growing (the table is cut to its size below).
+  // copies of growing (the room left over is given back below).
   const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1;
-  t.intervals.reserve(bound);
+  if (bound > SIZE_MAX / sizeof(Interval) || !t.intervals.allocate(size_t(bound))) {
+    throw std::bad_alloc();
+  }
   uint64_t address = 0;
   while (address <= kLastAddress) {
     if (!spans.seek(address) || !details.seek(address)) return false;
     LookupAnswer answer = answerFor(spans.at(address), details.at(address));
     if (t.intervals.empty() || !sameAnswer(t.intervals.back().answer, answer)) {
-      t.intervals.push_back(Interval{uint32_t(address), answer});
+      if (!t.intervals.push(Interval{uint32_t(address), answer})) return false;
     }
     address = std::min(spans.holdsUntil(address), details.holdsUntil(address)) + 1;
   }
   // Entries no interval reached are checked too.
   if (!spans.seek(kLastAddress + 1) || !details.seek(kLastAddress + 1)) return false;
 
-  t.intervals.shrink_to_fit();
+  t.intervals.shrinkToFit();
   if (!placeTexts(view, textsEnd, &t)) return false;
   buildPrefixTable(&t);
   *out = std::move(t);

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/coding.h"
@@ -49,11 +51,57 @@ struct Interval {
   LookupAnswer answer;
 };
 
+// The intervals in one block of the C heap. The build takes the most it can
+// need and gives the rest back in place (realloc) instead of copying the
+// table into a block of its final size, as a vector's shrinking does.
+class IntervalArray {
+ public:
+  IntervalArray() = default;
+  IntervalArray(IntervalArray&& other) noexcept { swap(other); }
+  IntervalArray& operator=(IntervalArray&& other) noexcept {
+    IntervalArray gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
+  ~IntervalArray() { std::free(data_); }
+
+  // Room for `capacity` intervals, none held; false when memory is short.
+  bool allocate(size_t capacity);
+  // Appends; false when the room is used up.
+  bool push(const Interval& interval) {
+    if (size_ == capacity_) return false;
+    data_[size_++] = interval;
+    return true;
+  }
+  // Gives back the room behind the held intervals.
+  void shrinkToFit();
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Interval* data() const { return data_; }
+  const Interval& operator[](size_t i) const { return data_[i]; }
+  const Interval& front() const { return data_[0]; }
+  const Interval& back() const { return data_[size_ - 1]; }
+  const Interval* begin() const { return data_; }
+  const Interval* end() const { return data_ + size_; }
+
+ private:
+  void swap(IntervalArray& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  Interval* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 struct LookupTable {
   // Interval i runs from intervals[i].start to intervals[i + 1].start - 1
   // (the last to 0xFFFFFFFF); the first starts at 0 and no two neighbours
   // share an answer.
-  std::vector<Interval> intervals;
+  IntervalArray intervals;
   // prefixFloor[p]: the last interval whose start is not above p << (32 -
   // kPrefixBits); one entry more than there are prefixes.
   std::vector<uint32_t> prefixFloor;
