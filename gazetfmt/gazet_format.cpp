@@ -1,6 +1,6 @@
 #include "gazetfmt/gazet_format.h"
 
-#include <algorithm>
+#include "gazetfmt/record_decoder.h"
 
 #include "common/crc32.h"
 
@@ -95,18 +95,6 @@ IndexEntry IndexEntry::decodeFrom(const uint8_t* src) {
 
 namespace {
 
-using F = TextForm;
-// What each kind's body holds, by kind. Decoding reads it forwards;
-// encoding reads it backwards through kKindsByForms.
-constexpr KindLayout kLayouts[16] = {
-    {F::kInline, F::kInline}, {F::kRef, F::kInline},   {F::kInline, F::kRef},
-    {F::kRef, F::kRef},       {F::kEmpty, F::kEmpty},  {F::kInline, F::kEmpty},
-    {F::kRef, F::kEmpty},     {F::kEmpty, F::kInline}, {F::kEmpty, F::kRef},
-    {F::kUnknown, F::kEmpty}, {F::kSpan, F::kInline},  {F::kSpan, F::kRef},
-    {F::kSpan, F::kEmpty},    {F::kInline, F::kSpan},  {F::kRef, F::kSpan},
-    {F::kEmpty, F::kSpan},
-};
-
 constexpr KindsByForms invertLayouts() {
   KindsByForms t{};
   for (auto& row : t.kind) {
@@ -118,7 +106,7 @@ constexpr KindsByForms invertLayouts() {
     t.kind[size_t(kLayouts[kind].country)][size_t(kLayouts[kind].area)] = kind;
   }
   // Two empty texts are the unknown location.
-  t.kind[size_t(F::kEmpty)][size_t(F::kEmpty)] = kUnknown;
+  t.kind[size_t(TextForm::kEmpty)][size_t(TextForm::kEmpty)] = kUnknown;
   return t;
 }
 
@@ -126,59 +114,8 @@ constexpr KindsByForms invertLayouts() {
 
 constexpr KindsByForms kKindsByForms = invertLayouts();
 
-KindLayout kindLayout(uint8_t kind) { return kLayouts[kind & 0x0F]; }
-
-namespace {
-
-// Reads one text part of a body at *pos; moves *pos past it.
-bool readTextPart(ByteSpan area, TextForm form, uint64_t* pos, TextRef* out) {
-  out->form = form;
-  out->areaOffset = 0;
-  out->length = 0;
-  if (form == TextForm::kInline) {
-    size_t length = 0;
-    if (!findTextEnd(area, *pos, &length)) return false;
-    out->areaOffset = uint32_t(*pos);
-    out->length = uint32_t(std::min<size_t>(length, UINT32_MAX));
-    *pos += length + 1;
-  } else if (form == TextForm::kRef) {
-    uint32_t target = 0;
-    if (!readU24(area, *pos, &target)) return false;
-    // A reference points at an inline text stored before it: in an earlier
-    // record, or earlier in the same record (a location of two equal texts).
-    size_t length = 0;
-    if (target >= *pos || !findTextEnd(area, target, &length)) return false;
-    out->areaOffset = target;
-    out->length = uint32_t(std::min<size_t>(length, UINT32_MAX));
-    *pos += kAreaRefSize;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool decodeRecord(ByteSpan area, uint32_t offset, DecodedRecord* out) {
-  uint8_t headByte = 0;
-  if (!readU8(area, offset, &headByte)) return false;
-  out->head = RecordHead::unpack(headByte);
-  if (out->head.lengthWidth > 4) return false;
-  if (!readUVar(area, uint64_t(offset) + 1, out->head.lengthWidth, &out->length)) return false;
-  uint64_t body = out->head.bodyAt(offset);
-  out->kind = out->head.kind;
-  if (out->kind == kRecordRef) {
-    uint32_t target = 0;
-    if (!readU24(area, body, &target) || target >= offset) return false;
-    uint8_t targetHead = 0;
-    if (!readU8(area, target, &targetHead)) return false;
-    RecordHead th = RecordHead::unpack(targetHead);
-    if (!isCompleteKind(th.kind) || th.lengthWidth > 4) return false;
-    out->kind = th.kind;
-    body = th.bodyAt(target);
-  }
-  KindLayout layout = kindLayout(out->kind);
-  uint64_t pos = body;
-  return readTextPart(area, layout.country, &pos, &out->country) &&
-         readTextPart(area, layout.area, &pos, &out->area);
+  return decodeRecordInline(area, offset, out);
 }
 
 std::string_view textAt(ByteSpan area, uint32_t areaOffset) {

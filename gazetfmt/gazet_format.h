@@ -151,14 +151,26 @@ struct KindLayout {
   TextForm country;
   TextForm area;
 };
-// Layout of kinds other than kRecordRef (which stands for its target's).
-KindLayout kindLayout(uint8_t kind);
+// What each kind's body holds, by kind (kRecordRef stands for its target's
+// layout). Decoding reads it forwards; encoding reads it backwards through
+// kKindsByForms.
+inline constexpr KindLayout kLayouts[16] = {
+    {TextForm::kInline, TextForm::kInline}, {TextForm::kRef, TextForm::kInline},
+    {TextForm::kInline, TextForm::kRef},    {TextForm::kRef, TextForm::kRef},
+    {TextForm::kEmpty, TextForm::kEmpty},   {TextForm::kInline, TextForm::kEmpty},
+    {TextForm::kRef, TextForm::kEmpty},     {TextForm::kEmpty, TextForm::kInline},
+    {TextForm::kEmpty, TextForm::kRef},     {TextForm::kUnknown, TextForm::kEmpty},
+    {TextForm::kSpan, TextForm::kInline},   {TextForm::kSpan, TextForm::kRef},
+    {TextForm::kSpan, TextForm::kEmpty},    {TextForm::kInline, TextForm::kSpan},
+    {TextForm::kRef, TextForm::kSpan},      {TextForm::kEmpty, TextForm::kSpan},
+};
+inline KindLayout kindLayout(uint8_t kind) { return kLayouts[kind & 0x0F]; }
 
 // No kind stores that pair of text forms.
 constexpr uint8_t kNoKind = 0xFF;
 
-// The kind table read backwards, by country form and area form; made from
-// the table in gazet_format.cpp.
+// The kind table read backwards, by country form and area form (made from
+// kLayouts in gazet_format.cpp).
 struct KindsByForms {
   static constexpr size_t kFormCount = size_t(TextForm::kUnknown) + 1;
   uint8_t kind[kFormCount][kFormCount];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace gazet {
 namespace {
 
@@ -102,6 +104,42 @@ TEST(GazetFormat, DecodeRecordFollowsKindFourAndChecksBounds) {
   EXPECT_FALSE(decodeRecord(ByteSpan(forward), 0, &r));
   Bytes wide = {0xA9};  // lengthWidth 5
   EXPECT_FALSE(decodeRecord(ByteSpan(wide), 0, &r));
+}
+
+// Texts are measured several bytes at a time: a text of any length must end
+// at its own NUL, whether the area ends right behind it or goes on, and one
+// that runs to the end of the area unterminated is refused.
+TEST(GazetFormat, DecodeRecordMeasuresTextsOfEveryLengthUpToTheAreaEnd) {
+  for (size_t length : {0, 1, 7, 8, 9, 14, 15, 16, 17, 23, 24, 31, 40, 200}) {
+    for (size_t slack : {0, 1, 7, 8, 20}) {
+      SCOPED_TRACE("text length " + std::to_string(length) + ", slack " + std::to_string(slack));
+      // kind 5 (country inline, area empty), width 0; 'x' bytes and a 'y'
+      // after the NUL, so that a scan past the terminator shows.
+      Bytes area = {0x05};
+      area.insert(area.end(), length, 'x');
+      area.push_back(0);
+      area.insert(area.end(), slack, 'y');
+      DecodedRecord r;
+      ASSERT_TRUE(decodeRecord(ByteSpan(area), 0, &r));
+      EXPECT_EQ(r.country.form, TextForm::kInline);
+      EXPECT_EQ(r.country.areaOffset, 1u);
+      EXPECT_EQ(r.country.length, length);
+
+      // Cut before the NUL: nothing terminates the text inside the area.
+      EXPECT_FALSE(decodeRecord(ByteSpan(area.data(), 1 + length), 0, &r));
+
+      // The same text reached through a reference from a later record.
+      Bytes withRef = area;
+      size_t refAt = withRef.size();
+      withRef.push_back(0x06);  // kind 6: country ref, area empty
+      withRef.push_back(1);
+      withRef.push_back(0);
+      withRef.push_back(0);
+      ASSERT_TRUE(decodeRecord(ByteSpan(withRef), uint32_t(refAt), &r));
+      EXPECT_EQ(r.country.form, TextForm::kRef);
+      EXPECT_EQ(r.country.length, length);
+    }
+  }
 }
 
 }  // namespace

@@ -1,19 +1,35 @@
 #include "library/lookup_table.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "gazetfmt/record_decoder.h"
 
 namespace gazet {
 namespace {
 
 constexpr uint64_t kLastAddress = 0xFFFFFFFF;
-// Stand-ins for the two texts of the library while the intervals are built
-// (offsets no text of the record area has: area offsets are u24); they
-// become offsets behind the kept texts at the end.
-constexpr uint32_t kEmptySlot = kTextOffsetMask;
-constexpr uint32_t kUnknownSlot = kTextOffsetMask - 1;
+// The library's own texts lie in front of the record area's bytes in
+// LookupTable::texts: the empty text at 0, the unknown country text at 1.
+// Every text of the record area then sits kRecordTextsAt bytes further on,
+// and no answer has to be rewritten once the table is built.
+constexpr uint32_t kRecordTextsAt = 16;
+constexpr uint32_t kEmptyAt = 0, kUnknownAt = 1;
+static_assert(kUnknownAt + sizeof kUnknownCountryText <= kRecordTextsAt);
 // Zero bytes behind the texts: copyText reads up to fifteen past a terminator.
 constexpr size_t kTextSpareBytes = 16;
+// A piece's text that it takes from the covering span (kinds 10 to 15); no
+// packed text has it, as no text lies that far on.
+constexpr uint32_t kInheritedText = 0xFFFFFFFF;
+
+// A text as an answer holds it: offset and length (the length the record's
+// check measured).
+uint32_t packText(uint32_t offset, uint32_t length) {
+  return offset | std::min(length, kLongTextLength) << kTextOffsetBits;
+}
 
 // The stretch of addresses that one index entry answers, by the resolution
 // every reader follows: an entry answers from its own start (the first span
@@ -23,47 +39,71 @@ constexpr size_t kTextSpareBytes = 16;
 // entry's start.) Empty when from > to.
 struct Piece {
   uint64_t from = 1, to = 0;
-  ResolvedRange range;  // the entry's texts; kSpan forms stay for details
+  uint32_t country = 0, area = 0;  // packed texts, or kInheritedText
+  uint8_t spanFlag = 0;
 };
 
-// Walks one index in order, decoding every entry once and checking that the
-// starts ascend.
+// Walks one index in order, decoding and checking every entry once (the
+// starts ascend, the record decodes with everything it names inside the
+// image). `textsEnd` grows to the end of the furthest text decoded.
 class IndexWalk {
  public:
-  IndexWalk(const GazetView& view, const uint8_t* index, uint64_t count, bool firstFromZero)
-      : view_(view), index_(index), count_(count), firstFromZero_(firstFromZero) {}
+  IndexWalk(const GazetView& view, const uint8_t* index, uint64_t count, bool firstFromZero,
+            uint64_t* textsEnd)
+      : area_(view.recordArea), index_(index), count_(count), firstFromZero_(firstFromZero),
+        textsEnd_(textsEnd) {
+    if (count_ > 0) nextStart_ = getU32(index_);
+  }
 
   // The next entry's piece; false at the end (`*done` set) or when an entry
   // does not decode or does not ascend (`*done` clear).
   bool next(Piece* out, bool* done) {
     *done = position_ == count_;
     if (*done) return false;
-    IndexEntry e = entry(position_);
-    if (!resolveEntry(view_, e, kOwnTexts, &out->range)) return false;
+    const uint8_t* e = index_ + position_ * kIndexEntrySize;
+    const uint32_t start = nextStart_;
+    DecodedRecord rec;
+    if (!decodeRecordInline(area_, getU24(e + 4), &rec)) return false;
     uint64_t segmentEnd = kLastAddress;
     if (position_ + 1 < count_) {
-      uint32_t nextStart = entry(position_ + 1).start;
-      if (nextStart <= e.start) return false;
-      segmentEnd = nextStart - 1;
+      nextStart_ = getU32(e + kIndexEntrySize);
+      if (nextStart_ <= start) return false;
+      segmentEnd = nextStart_ - 1;
     }
-    out->from = (position_ == 0 && firstFromZero_) ? 0 : e.start;
-    out->to = std::min(segmentEnd, out->range.end);
+    out->from = (position_ == 0 && firstFromZero_) ? 0 : start;
+    out->to = std::min(segmentEnd, uint64_t(start) + rec.length);
+    out->country = slot(rec.country);
+    out->area = slot(rec.area);
+    out->spanFlag = rec.head.spanFlag;
     ++position_;
     return true;
   }
 
  private:
-  // Kinds 10 to 15 keep their kSpan forms: the inheriting is done per interval.
-  static inline const ResolvedLocation kOwnTexts{TextRef{TextForm::kSpan, 0},
-                                                 TextRef{TextForm::kSpan, 0}};
+  uint32_t slot(const TextRef& ref) {
+    switch (ref.form) {
+      case TextForm::kInline:
+      case TextForm::kRef: {
+        uint64_t end = uint64_t(ref.areaOffset) + ref.length + 1;
+        if (end > *textsEnd_) *textsEnd_ = end;
+        return packText(kRecordTextsAt + ref.areaOffset, ref.length);
+      }
+      case TextForm::kUnknown:
+        return packText(kUnknownAt, sizeof kUnknownCountryText - 1);
+      case TextForm::kSpan:
+        return kInheritedText;
+      default:  // kEmpty
+        return packText(kEmptyAt, 0);
+    }
+  }
 
-  IndexEntry entry(uint64_t i) const { return IndexEntry::decodeFrom(index_ + i * kIndexEntrySize); }
-
-  const GazetView& view_;
+  ByteSpan area_;
   const uint8_t* index_;
   uint64_t count_;
   bool firstFromZero_;
+  uint64_t* textsEnd_;
   uint64_t position_ = 0;
+  uint32_t nextStart_ = 0;
 };
 
 // The pieces of one index as a cursor over the address space.
@@ -104,103 +144,82 @@ class PieceCursor {
   bool done_ = false;
 };
 
-TextRef pick(const TextRef& own, const TextRef& inherited) {
-  return own.form == TextForm::kSpan ? inherited : own;
-}
-
-// A text as an answer holds it: offset and length (the length the record's
-// check measured).
-uint32_t packText(uint32_t offset, uint32_t length) {
-  return offset | std::min(length, kLongTextLength) << kTextOffsetBits;
-}
-
-uint32_t textSlot(const TextRef& ref) {
-  switch (ref.form) {
-    case TextForm::kInline:
-    case TextForm::kRef:
-      return packText(ref.areaOffset, ref.length);
-    case TextForm::kUnknown:
-      return kUnknownSlot;
-    default:  // kEmpty (answerFor has already replaced every kSpan)
-      return kEmptySlot;
-  }
-}
-
 // The answer of an interval: the span's texts (or the unknown location),
 // refined by the detail entry unless the span's record says otherwise.
 LookupAnswer answerFor(const Piece* span, const Piece* detail) {
-  ResolvedLocation current;  // the unknown location
+  LookupAnswer current{packText(kUnknownAt, sizeof kUnknownCountryText - 1),
+                       packText(kEmptyAt, 0)};
   bool searchDetails = true;
   if (span) {
-    current.country = pick(span->range.texts.country, current.country);
-    current.area = pick(span->range.texts.area, current.area);
-    searchDetails = span->range.spanFlag != 0;
+    if (span->country != kInheritedText) current.country = span->country;
+    if (span->area != kInheritedText) current.area = span->area;
+    searchDetails = span->spanFlag != 0;
   }
   if (searchDetails && detail) {
-    current.country = pick(detail->range.texts.country, current.country);
-    current.area = pick(detail->range.texts.area, current.area);
+    if (detail->country != kInheritedText) current.country = detail->country;
+    if (detail->area != kInheritedText) current.area = detail->area;
   }
-  return LookupAnswer{textSlot(current.country), textSlot(current.area)};
+  return current;
 }
 
 bool sameAnswer(const LookupAnswer& a, const LookupAnswer& b) {
   return a.country == b.country && a.area == b.area;
 }
 
-// Keeps the record area up to the end of the last text an answer names,
-// then the library's two texts and the spare bytes; rewrites the stand-ins.
-// False when the texts would not fit kTextOffsetBits
-// (a text that runs on far beyond the record area: no file the tool writes).
-bool placeTexts(const GazetView& view, LookupTable* t) {
-  // A text that starts before another ends no later than it (at the first
-  // NUL from its start), so the text that starts last ends last.
-  uint32_t last = 0;
-  bool any = false;
-  for (const Interval& i : t->intervals) {
-    for (uint32_t slot : {i.answer.country, i.answer.area}) {
-      if (textOffset(slot) >= kUnknownSlot) continue;  // a stand-in
-      last = std::max(last, textOffset(slot));
-      any = true;
-    }
-  }
-  uint64_t keep = 0;
-  if (any) {
-    size_t length = 0;
-    findTextEnd(view.recordArea, last, &length);  // checked when the record was decoded
-    keep = uint64_t(last) + length + 1;
-  }
-  if (keep + 1 + sizeof kUnknownCountryText > kTextOffsetMask) return false;
-  const uint32_t emptyAt = uint32_t(keep), unknownAt = emptyAt + 1;
-  t->texts.reserve(keep + 1 + sizeof kUnknownCountryText + kTextSpareBytes);
-  t->texts.assign(view.recordArea.begin(), view.recordArea.begin() + keep);
-  t->texts.push_back(0);
-  t->texts.insert(t->texts.end(), kUnknownCountryText, kUnknownCountryText + sizeof kUnknownCountryText);
+// The library's texts, the record area up to `textsEnd` and the spare
+// bytes. False when the texts would not fit kTextOffsetBits (a text that
+// runs on far beyond the record area: no file the tool writes).
+bool placeTexts(const GazetView& view, uint64_t textsEnd, LookupTable* t) {
+  if (kRecordTextsAt + textsEnd > kTextOffsetMask) return false;
+  const size_t keep = size_t(textsEnd);
+  t->texts.reserve(kRecordTextsAt + keep + kTextSpareBytes);
+  t->texts.assign(kRecordTextsAt, 0);
+  std::memcpy(t->texts.data() + kUnknownAt, kUnknownCountryText, sizeof kUnknownCountryText);
+  t->texts.insert(t->texts.end(), view.recordArea.begin(), view.recordArea.begin() + keep);
   t->texts.resize(t->texts.size() + kTextSpareBytes, 0);
-  const uint32_t empty = packText(emptyAt, 0);
-  const uint32_t unknown = packText(unknownAt, sizeof kUnknownCountryText - 1);
-  for (Interval& i : t->intervals) {
-    for (uint32_t* slot : {&i.answer.country, &i.answer.area}) {
-      if (*slot == kEmptySlot) *slot = empty;
-      else if (*slot == kUnknownSlot) *slot = unknown;
-    }
-  }
   return true;
 }
 
+// prefixFloor[p] = the last interval whose start is not above p's first
+// address: intervals[i] is the floor of every prefix from the first one at
+// or after its start up to the one before the next interval's.
 void buildPrefixTable(LookupTable* t) {
+  constexpr unsigned kShift = 32 - kPrefixBits;
   const size_t prefixes = size_t(1) << kPrefixBits;
-  t->prefixFloor.assign(prefixes + 1, 0);
-  uint32_t i = 0;
-  const uint32_t last = uint32_t(t->intervals.size() - 1);
-  for (size_t p = 0; p < prefixes; ++p) {
-    uint64_t first = uint64_t(p) << (32 - kPrefixBits);
-    while (i < last && t->intervals[i + 1].start <= first) ++i;
-    t->prefixFloor[p] = i;
+  t->prefixFloor.resize(prefixes + 1);
+  uint32_t* floors = t->prefixFloor.data();
+  const Interval* intervals = t->intervals.data();
+  const uint32_t count = uint32_t(t->intervals.size());
+  size_t p = 0;
+  for (uint32_t i = 1; i < count && p < prefixes; ++i) {
+    // Prefixes whose first address lies below intervals[i].start.
+    const size_t below = size_t((uint64_t(intervals[i].start) + (uint64_t(1) << kShift) - 1) >> kShift);
+    for (; p < below; ++p) floors[p] = i - 1;
   }
-  t->prefixFloor[prefixes] = last;
+  for (; p < prefixes; ++p) floors[p] = count - 1;
+  floors[prefixes] = count - 1;
 }
 
 }  // namespace
+
+bool IntervalArray::allocate(size_t capacity) {
+  IntervalArray fresh;
+  fresh.data_ = static_cast<Interval*>(std::malloc(std::max<size_t>(capacity, 1) * sizeof(Interval)));
+  if (fresh.data_ == nullptr) return false;
+  fresh.capacity_ = capacity;
+  swap(fresh);
+  return true;
+}
+
+void IntervalArray::shrinkToFit() {
+  if (size_ == capacity_ || size_ == 0) return;
+  // Shrinking keeps the contents; should the heap refuse, the larger block
+  // simply stays.
+  if (void* smaller = std::realloc(data_, size_ * sizeof(Interval))) {
+    data_ = static_cast<Interval*>(smaller);
+    capacity_ = size_;
+  }
+}
 
 void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count,
                    uint32_t* positions) {
@@ -244,29 +263,32 @@ void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count
 }
 
 bool buildLookupTable(const GazetView& view, LookupTable* out) {
-  PieceCursor spans(IndexWalk(view, view.spanIndex, view.spanCount, true));
-  PieceCursor details(IndexWalk(view, view.detailIndex, view.detailCount, false));
+  uint64_t textsEnd = 0;
+  PieceCursor spans(IndexWalk(view, view.spanIndex, view.spanCount, true, &textsEnd));
+  PieceCursor details(IndexWalk(view, view.detailIndex, view.detailCount, false, &textsEnd));
   if (!spans.begin() || !details.begin()) return false;
 
   LookupTable t;
   // Each entry adds at most two boundaries; reserving that bound spares the
-  // copies of growing (the table is cut to its size below).
+  // copies of growing (the room left over is given back below).
   const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1;
-  t.intervals.reserve(bound);
+  if (bound > SIZE_MAX / sizeof(Interval) || !t.intervals.allocate(size_t(bound))) {
+    throw std::bad_alloc();
+  }
   uint64_t address = 0;
   while (address <= kLastAddress) {
     if (!spans.seek(address) || !details.seek(address)) return false;
     LookupAnswer answer = answerFor(spans.at(address), details.at(address));
     if (t.intervals.empty() || !sameAnswer(t.intervals.back().answer, answer)) {
-      t.intervals.push_back(Interval{uint32_t(address), answer});
+      if (!t.intervals.push(Interval{uint32_t(address), answer})) return false;
     }
     address = std::min(spans.holdsUntil(address), details.holdsUntil(address)) + 1;
   }
   // Entries no interval reached are checked too.
   if (!spans.seek(kLastAddress + 1) || !details.seek(kLastAddress + 1)) return false;
 
-  t.intervals.shrink_to_fit();
-  if (!placeTexts(view, &t)) return false;
+  t.intervals.shrinkToFit();
+  if (!placeTexts(view, textsEnd, &t)) return false;
   buildPrefixTable(&t);
   *out = std::move(t);
   return true;

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/coding.h"
@@ -28,8 +30,8 @@ constexpr char kUnknownCountryText[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
 constexpr unsigned kPrefixBits = 18;
 
 // A text of an answer in 32 bits: its offset in LookupTable::texts (the
-// record area of the image, where every text of the file lies, then the
-// library's own texts) in the low 25 bits, and its byte length in the top 7,
+// library's own texts, then the record area of the image, where every text
+// of the file lies) in the low 25 bits, and its byte length in the top 7,
 // kLongTextLength standing for 127 bytes or more (measured when asked for).
 // So an answer stays 8 bytes, and a host that asks for the lengths nearly
 // never needs a pass over the texts.
@@ -49,17 +51,63 @@ struct Interval {
   LookupAnswer answer;
 };
 
+// The intervals in one block of the C heap. The build takes the most it can
+// need and gives the rest back in place (realloc) instead of copying the
+// table into a block of its final size, as a vector's shrinking does.
+class IntervalArray {
+ public:
+  IntervalArray() = default;
+  IntervalArray(IntervalArray&& other) noexcept { swap(other); }
+  IntervalArray& operator=(IntervalArray&& other) noexcept {
+    IntervalArray gone(std::move(other));
+    swap(gone);
+    return *this;
+  }
+  ~IntervalArray() { std::free(data_); }
+
+  // Room for `capacity` intervals, none held; false when memory is short.
+  bool allocate(size_t capacity);
+  // Appends; false when the room is used up.
+  bool push(const Interval& interval) {
+    if (size_ == capacity_) return false;
+    data_[size_++] = interval;
+    return true;
+  }
+  // Gives back the room behind the held intervals.
+  void shrinkToFit();
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Interval* data() const { return data_; }
+  const Interval& operator[](size_t i) const { return data_[i]; }
+  const Interval& front() const { return data_[0]; }
+  const Interval& back() const { return data_[size_ - 1]; }
+  const Interval* begin() const { return data_; }
+  const Interval* end() const { return data_ + size_; }
+
+ private:
+  void swap(IntervalArray& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  Interval* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
 struct LookupTable {
   // Interval i runs from intervals[i].start to intervals[i + 1].start - 1
   // (the last to 0xFFFFFFFF); the first starts at 0 and no two neighbours
   // share an answer.
-  std::vector<Interval> intervals;
+  IntervalArray intervals;
   // prefixFloor[p]: the last interval whose start is not above p << (32 -
   // kPrefixBits); one entry more than there are prefixes.
   std::vector<uint32_t> prefixFloor;
-  // The record area of the image up to the end of its last text named by an
-  // answer, then the empty text and the unknown country text, then zero
-  // bytes for word-wise copies.
+  // The empty text and the unknown country text in a 16-byte head, then
+  // the record area of the image up to the end of the furthest text its
+  // records name, then zero bytes for word-wise copies.
   Bytes texts;
 };
 

@@ -1,0 +1,111 @@
+// The checked decoding of one record, inline: a load decodes every record
+// of an image, so the few instructions of a record matter more than the
+// calls around them. decodeRecord (gazet_format.h) is the same function.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "gazetfmt/gazet_format.h"
+
+namespace gazet {
+
+namespace record_decoder_detail {
+
+// Nonzero when one of the eight bytes is zero; the lowest flagged byte is
+// the first zero byte (the borrow only flags bytes above a zero one).
+inline uint64_t zeroBytes(uint64_t word) {
+  return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+}
+
+// Length of the terminated text at `pos` of [data, data + size), or false
+// when no NUL follows inside. Eight bytes a step: most texts take one.
+inline bool measureText(const uint8_t* data, uint64_t size, uint64_t pos, uint32_t* length) {
+  uint64_t i = pos;
+  // Nearly every text ends within 16 bytes: one test for both words then
+  // keeps the branch predictable (four words measured slower).
+  if (size >= 16 && i <= size - 16) {
+    uint64_t w0, w1;
+    std::memcpy(&w0, data + i, 8);
+    std::memcpy(&w1, data + i + 8, 8);
+    uint64_t m0 = zeroBytes(w0), m1 = zeroBytes(w1);
+    if ((m0 | m1) != 0) {
+      unsigned at = m0 != 0 ? unsigned(__builtin_ctzll(m0)) / 8 : 8 + unsigned(__builtin_ctzll(m1)) / 8;
+      *length = at;
+      return true;
+    }
+    i += 16;
+  }
+  for (; size >= 8 && i <= size - 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if (uint64_t m = zeroBytes(word)) {
+      // little-endian: the first byte in memory is the low byte
+      uint64_t at = i + unsigned(__builtin_ctzll(m)) / 8;
+      *length = uint32_t(at - pos);
+      return true;
+    }
+  }
+  for (; i < size; ++i) {
+    if (data[i] == 0) {
+      *length = uint32_t(i - pos);
+      return true;
+    }
+  }
+  return false;
+}
+
+// One text part of a body at *pos; moves *pos past it.
+inline bool readTextPart(const uint8_t* data, uint64_t size, TextForm form, uint64_t* pos,
+                         TextRef* out) {
+  out->form = form;
+  out->areaOffset = 0;
+  out->length = 0;
+  if (form == TextForm::kInline) {
+    if (*pos >= size || !measureText(data, size, *pos, &out->length)) return false;
+    out->areaOffset = uint32_t(*pos);
+    *pos += uint64_t(out->length) + 1;
+  } else if (form == TextForm::kRef) {
+    if (*pos + kAreaRefSize > size) return false;
+    uint32_t target = getU24(data + *pos);
+    // A reference points at an inline text stored before it: in an earlier
+    // record, or earlier in the same record (a location of two equal texts).
+    if (target >= *pos || !measureText(data, size, target, &out->length)) return false;
+    out->areaOffset = target;
+    *pos += kAreaRefSize;
+  }
+  return true;
+}
+
+}  // namespace record_decoder_detail
+
+inline bool decodeRecordInline(ByteSpan area, uint32_t offset, DecodedRecord* out) {
+  using namespace record_decoder_detail;
+  const uint8_t* data = area.data();
+  const uint64_t size = area.size();
+  if (offset >= size) return false;
+  out->head = RecordHead::unpack(data[offset]);
+  const unsigned width = out->head.lengthWidth;
+  if (width > 4 || uint64_t(offset) + 1 + width > size) return false;
+  // Four bytes and a mask where they lie inside: no loop of a data-dependent
+  // length per record.
+  static constexpr uint32_t kWidthMask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
+  out->length = uint64_t(offset) + 5 <= size ? getU32(data + offset + 1) & kWidthMask[width]
+                                              : getUVar(data + offset + 1, width);
+  uint64_t body = out->head.bodyAt(offset);
+  out->kind = out->head.kind;
+  if (out->kind == kRecordRef) {
+    if (body + kAreaRefSize > size) return false;
+    uint32_t target = getU24(data + body);
+    if (target >= offset) return false;
+    RecordHead th = RecordHead::unpack(data[target]);
+    if (!isCompleteKind(th.kind) || th.lengthWidth > 4) return false;
+    out->kind = th.kind;
+    body = th.bodyAt(target);
+  }
+  KindLayout layout = kindLayout(out->kind);
+  return readTextPart(data, size, layout.country, &body, &out->country) &&
+         readTextPart(data, size, layout.area, &body, &out->area);
+}
+
+}  // namespace gazet
