@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "common/crc32.h"
 #include "gazetfmt/gazet_format.h"
-#include "gazetfmt/lzma_codec.h"
+#include "gazetfmt/packed_block.h"
 
 namespace gazet {
 namespace {
@@ -15,9 +14,8 @@ LoadStatus unpackPacked(const OwnedBytes& file, const GazetHeader& h, OwnedBytes
   if (c < kPackedHeadSize || p + c > file.size) return LoadStatus::kDamaged;
   if (!image->allocate(size_t(p + u))) return LoadStatus::kNoMemory;
   uint8_t* out = image->data.get();
-  const uint8_t* block = file.data.get() + p;
-  ByteSpan stream(block + kPackedHeadSize, size_t(c - kPackedHeadSize));
-  UnpackStatus unpacked = unpackLzma(block, stream, out + p, size_t(u));
+  ByteSpan block(file.data.get() + p, size_t(c));
+  UnpackStatus unpacked = unpackPayload(block, out + p, size_t(u));
   if (unpacked != UnpackStatus::kOk) {
     *image = OwnedBytes();
     return unpacked == UnpackStatus::kBadProperties ? LoadStatus::kBadProperties
@@ -32,9 +30,9 @@ LoadStatus unpackPacked(const OwnedBytes& file, const GazetHeader& h, OwnedBytes
 LoadStatus unpackDataImage(OwnedBytes file, OwnedBytes* image) {
   GazetHeader h;
   if (!GazetHeader::decodeFrom(file.span(), &h)) return LoadStatus::kDamaged;
-  if (crc32(file.span().subspan(4)) != h.checksum) return LoadStatus::kDamaged;
+  if (imageChecksum(file.span()) != h.checksum) return LoadStatus::kDamaged;
   if (h.version != kGazetVersion) return LoadStatus::kBadVersion;
-  if (h.packedFlag != 1) {
+  if (!h.isPacked()) {
     *image = std::move(file);
     return LoadStatus::kLoaded;
   }

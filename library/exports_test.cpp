@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "gazetfmt/packed_block.h"
 #include "library/include/rarudideza.h"
 #include "library/testing/gazet_image_builder.h"
 #include "tests/support/temp_dir.h"
@@ -95,7 +96,7 @@ Bytes sampleImage(const char* area, uint32_t recordCount, bool packed) {
   b.addDetail(ip(2, 3, 4, 5), ip(2, 3, 4, 5), "two-three", "z");
   b.addDetail(ip(202, 96, 0, 1), ip(202, 96, 0, 1), "one", "");
   b.header().recordCount = recordCount;
-  b.header().buildTime = 5 | 6 << 7 | 25 << 11 | 17 << 16 | 1 << 21 | 12u << 27;
+  b.header().buildTime = packBuildTime({2005, 6, 25, 17, 1, 24});
   return packed ? b.packed() : b.plain();
 }
 
@@ -153,8 +154,8 @@ TEST(Exports, LoadFailuresPrintTheirLine) {
       {"56 bytes", Bytes(plain.begin(), plain.begin() + 56), "Gazet.dat文件已损坏,请重新下载.\n"},
       {"one byte changed", [&] { Bytes f = plain; f[70] ^= 1; return f; }(),
        "Gazet.dat文件已损坏,请重新下载.\n"},
-      {"version", withSealedByte(plain, 4, 2), "gazet.dat格式版本与本程序不附.\n"},
-      {"property byte", withSealedByte(packed, 57, 225), "无法初始化解码器.\n"},
+      {"version", withSealedByte(plain, GazetHeader::kVersionAt, 2), "gazet.dat格式版本与本程序不附.\n"},
+      {"property byte", withSealedByte(packed, kGazetHeaderSize + PackedHead::kPropertiesAt, 225), "无法初始化解码器.\n"},
       {"short stream", withShortStream(packed, 10), "无法解压数据.\n"},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "gazetfmt/packed_block.h"
 #include "library/include/rarudideza.h"
 #include "library/testing/gazet_image_builder.h"
 #include "library/testing/real_gazet.h"
@@ -43,7 +44,7 @@ Bytes sampleImage(const std::string& tag, bool packed = false) {
   b.addSpan(ip(202, 96, 0, 0), 0xFFFFFFFF, "top-" + tag, "edition-" + tag);
   b.addDetail(ip(10, 1, 2, 0), ip(10, 1, 2, 255), "detail-" + tag, "area-" + tag);
   b.header().recordCount = 1234;
-  b.header().buildTime = 5 | 6 << 7 | 25 << 11 | 17 << 16 | 1 << 21 | 12u << 27;
+  b.header().buildTime = packBuildTime({2005, 6, 25, 17, 1, 24});
   return packed ? b.packed() : b.plain();
 }
 
@@ -177,8 +178,8 @@ TEST(Handle, FailedOpensKeepNothingAndLeaveOtherHandlesWorking) {
       {"empty", {}, GAZET_DAMAGED},
       {"56 bytes", Bytes(good.begin(), good.begin() + 56), GAZET_DAMAGED},
       {"one byte changed", [&] { Bytes f = good; f[70] ^= 1; return f; }(), GAZET_DAMAGED},
-      {"version", withSealedByte(good, 4, 2), GAZET_BAD_VERSION},
-      {"property byte", withSealedByte(packed, 57, 225), GAZET_BAD_PROPERTIES},
+      {"version", withSealedByte(good, GazetHeader::kVersionAt, 2), GAZET_BAD_VERSION},
+      {"property byte", withSealedByte(packed, kGazetHeaderSize + PackedHead::kPropertiesAt, 225), GAZET_BAD_PROPERTIES},
       {"short stream", withShortStream(packed, 10), GAZET_UNPACK_FAILED},
   };
   for (const Case& c : cases) {

@@ -20,7 +20,7 @@ LoadStatus loadGazetDataFromBytes(OwnedBytes file, LoadedData* out) {
   }
   out->recordCount = view.header.recordCount;
   // Unpacking keeps the header as stored, packed flag included.
-  out->packed = view.header.packedFlag == 1;
+  out->packed = view.header.isPacked();
   formatDateText(view.header.buildTime, out->dateText);
   return LoadStatus::kLoaded;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "gazetfmt/packed_block.h"
 #include "library/testing/gazet_image_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -82,46 +83,50 @@ struct Damage {
 
 void setU32(Bytes& f, size_t at, uint32_t v) { putU32(f.data() + at, v); }
 
+using H = GazetHeader;
+// The first LZMA property byte of a packed file, whose block follows the header.
+constexpr size_t kPropertiesByte = kGazetHeaderSize + PackedHead::kPropertiesAt;
+
 TEST(LoadedData, RejectsEveryDamageWithItsStatus) {
   const Damage damages[] = {
       {"56 bytes", false, [](Bytes& f) { f.resize(56); }, false, LoadStatus::kDamaged},
       {"empty", false, [](Bytes& f) { f.clear(); }, false, LoadStatus::kDamaged},
       {"checksum byte", false, [](Bytes& f) { f[0] ^= 1; }, false, LoadStatus::kDamaged},
-      {"version byte", false, [](Bytes& f) { f[4] ^= 0x40; }, false, LoadStatus::kDamaged},
+      {"version byte", false, [](Bytes& f) { f[H::kVersionAt] ^= 0x40; }, false, LoadStatus::kDamaged},
       {"record byte", false, [](Bytes& f) { f[60] ^= 1; }, false, LoadStatus::kDamaged},
       {"last byte", false, [](Bytes& f) { f.back() ^= 0x80; }, false, LoadStatus::kDamaged},
       {"packed byte", true, [](Bytes& f) { f[f.size() / 2] ^= 4; }, false, LoadStatus::kDamaged},
       {"packed cut short", true, [](Bytes& f) { f.resize(f.size() - 5); }, false,
        LoadStatus::kDamaged},
-      {"version 4", false, [](Bytes& f) { f[4] = 4; }, true, LoadStatus::kBadVersion},
-      {"version 4, packed", true, [](Bytes& f) { f[4] = 4; }, true, LoadStatus::kBadVersion},
-      {"property byte 225", true, [](Bytes& f) { f[57] = 225; }, true, LoadStatus::kBadProperties},
-      {"property byte 255", true, [](Bytes& f) { f[57] = 255; }, true, LoadStatus::kBadProperties},
+      {"version 4", false, [](Bytes& f) { f[H::kVersionAt] = 4; }, true, LoadStatus::kBadVersion},
+      {"version 4, packed", true, [](Bytes& f) { f[H::kVersionAt] = 4; }, true, LoadStatus::kBadVersion},
+      {"property byte 225", true, [](Bytes& f) { f[kPropertiesByte] = 225; }, true, LoadStatus::kBadProperties},
+      {"property byte 255", true, [](Bytes& f) { f[kPropertiesByte] = 255; }, true, LoadStatus::kBadProperties},
       {"stream ends early", true,
        [](Bytes& f) {
          f.resize(f.size() - 20);
-         setU32(f, 33, getU32(f.data() + 33) - 20);
+         setU32(f, H::kPackedLengthAt, getU32(f.data() + H::kPackedLengthAt) - 20);
        },
        true, LoadStatus::kUnpackFailed},
       {"unpacked length beyond the stream", true,
-       [](Bytes& f) { setU32(f, 37, getU32(f.data() + 37) + 100); }, true,
+       [](Bytes& f) { setU32(f, H::kUnpackedLengthAt, getU32(f.data() + H::kUnpackedLengthAt) + 100); }, true,
        LoadStatus::kUnpackFailed},
       {"packed block beyond the file", true,
-       [](Bytes& f) { setU32(f, 33, getU32(f.data() + 33) + 1); }, true, LoadStatus::kDamaged},
-      {"packed block shorter than its head", true, [](Bytes& f) { setU32(f, 33, 12); }, true,
+       [](Bytes& f) { setU32(f, H::kPackedLengthAt, getU32(f.data() + H::kPackedLengthAt) + 1); }, true, LoadStatus::kDamaged},
+      {"packed block shorter than its head", true, [](Bytes& f) { setU32(f, H::kPackedLengthAt, 12); }, true,
        LoadStatus::kDamaged},
       {"packed offset beyond the file", true,
-       [](Bytes& f) { setU32(f, 29, uint32_t(f.size())); }, true, LoadStatus::kDamaged},
+       [](Bytes& f) { setU32(f, H::kPackedOffsetAt, uint32_t(f.size())); }, true, LoadStatus::kDamaged},
       // Any packedFlag other than 1 is plain; packed bytes read as plain
       // point outside themselves.
-      {"packedFlag 2, plain", false, [](Bytes& f) { f[28] = 2; }, true, LoadStatus::kLoaded},
-      {"packedFlag 2, packed", true, [](Bytes& f) { f[28] = 2; }, true, LoadStatus::kDamaged},
+      {"packedFlag 2, plain", false, [](Bytes& f) { f[H::kPackedFlagAt] = 2; }, true, LoadStatus::kLoaded},
+      {"packedFlag 2, packed", true, [](Bytes& f) { f[H::kPackedFlagAt] = 2; }, true, LoadStatus::kDamaged},
       {"span index outside the image", false,
-       [](Bytes& f) { setU32(f, 41, uint32_t(f.size()) - 6); }, true, LoadStatus::kDamaged},
-      {"detail index count beyond the image", false, [](Bytes& f) { setU32(f, 53, 1000); }, true,
+       [](Bytes& f) { setU32(f, H::kSpanIndexOffsetAt, uint32_t(f.size()) - 6); }, true, LoadStatus::kDamaged},
+      {"detail index count beyond the image", false, [](Bytes& f) { setU32(f, H::kDetailIndexLastAt, 1000); }, true,
        LoadStatus::kDamaged},
       {"record area offset beyond the image", false,
-       [](Bytes& f) { setU32(f, 14, uint32_t(f.size()) + 1); }, true, LoadStatus::kDamaged},
+       [](Bytes& f) { setU32(f, H::kRecordAreaOffsetAt, uint32_t(f.size()) + 1); }, true, LoadStatus::kDamaged},
       {"entry pointing outside the record area", false,
        [](Bytes& f) { putU24(f.data() + f.size() - 3, 0xFFFFFF); }, true, LoadStatus::kDamaged},
   };
