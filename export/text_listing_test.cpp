@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "export/model_builder_test_util.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/captured_stdout.h"
 
 namespace gazet {
 namespace {
@@ -18,9 +19,9 @@ struct Written {
 
 Written writeListing(const Model& model, const std::string& path) {
   setConsoleCharset(ConsoleCharset::kUtf8);
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   WriteOutcome outcome = writeTextListing(model, path);
-  return {outcome, testing::internal::GetCapturedStdout()};
+  return {outcome, capture.take()};
 }
 
 TEST(TextListingTest, WritesTheCountThenOneLinePerPlace) {

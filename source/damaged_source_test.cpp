@@ -13,6 +13,7 @@
 #include "common/console.h"
 #include "source/source_reader.h"
 #include "tests/fixtures/qqwry_builder.h"
+#include "tests/support/captured_stdout.h"
 
 namespace gazet {
 namespace {
@@ -35,9 +36,9 @@ Walk walk(const std::vector<uint8_t>& bytes) {
   setConsoleCharset(ConsoleCharset::kUtf8);
   SourceImage image = sourceImageOf(bytes);
   Walk w;
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   w.ok = readSource(image, "in.dat", "", &w.model);
-  w.printed = testing::internal::GetCapturedStdout();
+  w.printed = capture.take();
   return w;
 }
 
@@ -269,9 +270,9 @@ TEST(DamagedSource, TextsBeyondThePoolsByteCountAreDamaged) {
     model.texts.totalBytes = UINT32_MAX - c.room;
     SourceImage image = sourceImageOf(bytes);
     setConsoleCharset(ConsoleCharset::kUtf8);
-    testing::internal::CaptureStdout();
+    CapturedStdout capture;
     bool ok = readSource(image, "in.dat", "", &model);
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = capture.take();
     EXPECT_EQ(ok, c.ok) << c.room;
     if (!c.ok) {
       EXPECT_EQ(printed, kDamaged) << c.room;

@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/captured_stdout.h"
 
 namespace gazet {
 namespace {
@@ -15,9 +16,9 @@ struct Load {
 
 Load load(const std::string& path, SourceImage* image) {
   setConsoleCharset(ConsoleCharset::kUtf8);
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   bool ok = loadSource(path, image);
-  return {ok, testing::internal::GetCapturedStdout()};
+  return {ok, capture.take()};
 }
 
 TEST(LoadSourceTest, ReadsTheWholeFile) {

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "tests/fixtures/qqwry_builder.h"
+#include "tests/support/captured_stdout.h"
 
 namespace gazet {
 namespace {
@@ -25,9 +26,9 @@ Walk walkBytes(const std::vector<uint8_t>& bytes, std::string_view discard = {})
   setConsoleCharset(ConsoleCharset::kUtf8);
   Walk w;
   w.image = sourceImageOf(bytes);
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   w.ok = readSource(w.image, "in.dat", discard, &w.model);
-  w.printed = testing::internal::GetCapturedStdout();
+  w.printed = capture.take();
   return w;
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "tool/driver.h"
+#include "tests/support/captured_stdout.h"
 
 namespace gazet {
 namespace {
@@ -21,9 +22,9 @@ Parsed parse(std::vector<const char*> args) {
   setConsoleCharset(ConsoleCharset::kUtf8);
   args.insert(args.begin(), "gazet");
   Parsed p;
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   EXPECT_TRUE(parseOptions(int(args.size()), args.data(), &p.settings));
-  p.printed = testing::internal::GetCapturedStdout();
+  p.printed = capture.take();
   return p;
 }
 
@@ -129,9 +130,9 @@ TEST(ParseOptionsTest, AWordThatIsNoOptionIsRejectedByName) {
     std::vector<const char*> argv = c.args;
     argv.insert(argv.begin(), "gazet");
     RunSettings settings;
-    testing::internal::CaptureStdout();
+    CapturedStdout capture;
     bool ok = parseOptions(int(argv.size()), argv.data(), &settings);
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = capture.take();
     EXPECT_FALSE(ok) << c.word;
     EXPECT_EQ(printed, std::string("无法识别的参数 ") + c.word + "\n使用\"gazet -h\"命令可查看更多选项\n");
   }

@@ -8,6 +8,7 @@
 #include "export/gazet_builder.h"
 #include "source/source_reader.h"
 #include "tests/fixtures/qqwry_builder.h"
+#include "tests/support/captured_stdout.h"
 
 namespace gazet {
 
@@ -30,10 +31,10 @@ bool convert(const std::string& qqwry, const std::string& out, bool lzma,
   setConsoleCharset(ConsoleCharset::kUtf8);
   SourceImage image;
   Model model;
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   bool ok = loadSource(qqwry, &image) && readSource(image, qqwry, discard, &model) &&
             buildGazetFile(model, GazetOutputSettings{out, lzma, image.size}).written;
-  std::string printed = testing::internal::GetCapturedStdout();
+  std::string printed = capture.take();
   EXPECT_TRUE(ok) << printed;
   return ok;
 }
