@@ -9,8 +9,8 @@
 #include "export/gazet_writer.h"
 #include "export/model_builder_test_util.h"
 #include "export/span_finder.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/captured_stdout.h"
+#include "tests/kit/temp_dir.h"
+#include "tests/kit/captured_stdout.h"
 
 namespace gazet {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.h"
-#include "tests/support/captured_stdout.h"
+#include "tests/kit/temp_dir.h"
+#include "tests/kit/captured_stdout.h"
 
 namespace gazet {
 namespace {

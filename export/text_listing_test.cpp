@@ -6,8 +6,8 @@
 
 #include "common/console.h"
 #include "export/model_builder_test_util.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/captured_stdout.h"
+#include "tests/kit/temp_dir.h"
+#include "tests/kit/captured_stdout.h"
 
 namespace gazet {
 namespace {

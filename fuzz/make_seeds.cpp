@@ -13,7 +13,7 @@
 #include "export/gazet_writer.h"
 #include "export/model_builder_test_util.h"
 #include "library/testing/gazet_image_builder.h"
-#include "tests/fixtures/qqwry_builder.h"
+#include "tests/kit/qqwry_builder.h"
 
 namespace gazet {
 namespace {

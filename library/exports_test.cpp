@@ -9,7 +9,7 @@
 
 #include "library/include/rarudideza.h"
 #include "library/testing/gazet_image_builder.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "library/testing/gazet_image_builder.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "common/console.h"
 #include "tool/driver.h"
-#include "tests/support/captured_stdout.h"
+#include "tests/kit/captured_stdout.h"
 
 namespace gazet {
 namespace {

@@ -7,8 +7,8 @@
 #include "common/console.h"
 #include "export/gazet_builder.h"
 #include "source/source_reader.h"
-#include "tests/fixtures/qqwry_builder.h"
-#include "tests/support/captured_stdout.h"
+#include "tests/kit/qqwry_builder.h"
+#include "tests/kit/captured_stdout.h"
 
 namespace gazet {
 

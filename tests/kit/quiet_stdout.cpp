@@ -1,11 +1,11 @@
-#include "tests/support/quiet_stdout.h"
+#include "tests/kit/quiet_stdout.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "tests/support/captured_stdout.h"
+#include "tests/kit/captured_stdout.h"
 
 namespace gazet {
 namespace {
