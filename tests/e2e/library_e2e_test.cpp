@@ -30,8 +30,6 @@ void copyExecutable(const std::string& from, const std::string& to) {
   ::chmod(to.c_str(), 0755);
 }
 
-std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
 TEST(LibraryEndToEnd, DataIsLookedForNextToTheHostNotTheLibrary) {
   TempDir host, lib, scratch;
   copyExecutable(gazetLookupPath(), host.file("gazet-lookup"));
