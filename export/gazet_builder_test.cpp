@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "export/gazet_file_test_util.h"
+#include "tests/kit/written_gazet.h"
 #include "export/gazet_writer.h"
-#include "export/model_builder_test_util.h"
+#include "tests/kit/model_builder.h"
 #include "export/span_finder.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/captured_stdout.h"

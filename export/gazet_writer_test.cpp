@@ -9,8 +9,8 @@
 
 #include "common/crc32.h"
 #include "export/gazet_builder.h"
-#include "export/gazet_file_test_util.h"
-#include "export/model_builder_test_util.h"
+#include "tests/kit/written_gazet.h"
+#include "tests/kit/model_builder.h"
 #include "gazetfmt/packed_block.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/captured_stdout.h"

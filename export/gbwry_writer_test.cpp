@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/md5.h"
-#include "export/model_builder_test_util.h"
+#include "tests/kit/model_builder.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/captured_stdout.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/model_builder_test_util.h"
+#include "tests/kit/model_builder.h"
 #include "gazetfmt/gazet_format.h"
 
 namespace gazet {

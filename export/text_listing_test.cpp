@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "common/console.h"
-#include "export/model_builder_test_util.h"
+#include "tests/kit/model_builder.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/captured_stdout.h"
 

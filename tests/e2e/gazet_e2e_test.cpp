@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/console.h"
-#include "export/gazet_file_test_util.h"
+#include "tests/kit/written_gazet.h"
 #include "gazetfmt/gazet_format.h"
 #include "source/source_image.h"
 #include "source/source_reader.h"
