@@ -5,12 +5,12 @@
 #include <random>
 #include <string>
 
-#include "tests/kit/written_gazet.h"
 #include "export/gazet_writer.h"
-#include "tests/kit/model_builder.h"
 #include "export/span_finder.h"
-#include "tests/kit/temp_dir.h"
 #include "tests/kit/captured_stdout.h"
+#include "tests/kit/model_builder.h"
+#include "tests/kit/temp_dir.h"
+#include "tests/kit/written_gazet.h"
 
 namespace gazet {
 namespace {

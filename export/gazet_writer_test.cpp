@@ -9,11 +9,11 @@
 
 #include "common/crc32.h"
 #include "export/gazet_builder.h"
-#include "tests/kit/written_gazet.h"
-#include "tests/kit/model_builder.h"
 #include "gazetfmt/packed_block.h"
-#include "tests/kit/temp_dir.h"
 #include "tests/kit/captured_stdout.h"
+#include "tests/kit/model_builder.h"
+#include "tests/kit/temp_dir.h"
+#include "tests/kit/written_gazet.h"
 
 namespace gazet {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/md5.h"
+#include "tests/kit/captured_stdout.h"
 #include "tests/kit/model_builder.h"
 #include "tests/kit/temp_dir.h"
-#include "tests/kit/captured_stdout.h"
 
 namespace gazet {
 namespace {

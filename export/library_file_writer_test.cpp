@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/kit/temp_dir.h"
 #include "tests/kit/captured_stdout.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {

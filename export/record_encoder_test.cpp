@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/model_builder.h"
 #include "gazetfmt/gazet_format.h"
+#include "tests/kit/model_builder.h"
 
 namespace gazet {
 namespace {

@@ -5,9 +5,10 @@
 #include <filesystem>
 
 #include "common/console.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/console_charset_scope.h"
 #include "tests/kit/model_builder.h"
 #include "tests/kit/temp_dir.h"
-#include "tests/kit/captured_stdout.h"
 
 namespace gazet {
 namespace {
@@ -18,7 +19,7 @@ struct Written {
 };
 
 Written writeListing(const Model& model, const std::string& path) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   CapturedStdout capture;
   WriteOutcome outcome = writeTextListing(model, path);
   return {outcome, capture.take()};

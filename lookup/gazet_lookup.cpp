@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/gazet_version.h"
 #include "common/executable_folder.h"
+#include "common/gazet_version.h"
 #include "lookup/address_input.h"
 #include "lookup/answer_writer.h"
 #include "lookup/exit_status.h"

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/console.h"
-#include "tests/kit/temp_dir.h"
 #include "tests/kit/captured_stdout.h"
+#include "tests/kit/console_charset_scope.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {
@@ -15,7 +16,7 @@ struct Load {
 };
 
 Load load(const std::string& path, SourceImage* image) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   CapturedStdout capture;
   bool ok = loadSource(path, image);
   return {ok, capture.take()};

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "common/console.h"
-#include "tool/driver.h"
 #include "tests/kit/captured_stdout.h"
+#include "tests/kit/console_charset_scope.h"
+#include "tool/driver.h"
 
 namespace gazet {
 namespace {
@@ -19,7 +20,7 @@ struct Parsed {
 };
 
 Parsed parse(std::vector<const char*> args) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   args.insert(args.begin(), "gazet");
   Parsed p;
   CapturedStdout capture;
@@ -126,7 +127,7 @@ TEST(ParseOptionsTest, AWordThatIsNoOptionIsRejectedByName) {
       {{"-h", "stray"}, "stray"},  // checked before anything is acted on
   };
   for (const Case& c : cases) {
-    setConsoleCharset(ConsoleCharset::kUtf8);
+    ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
     std::vector<const char*> argv = c.args;
     argv.insert(argv.begin(), "gazet");
     RunSettings settings;
@@ -139,7 +140,7 @@ TEST(ParseOptionsTest, AWordThatIsNoOptionIsRejectedByName) {
 }
 
 TEST(TimingLineTest, PrintsSecondsOfTheTickDifference) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   struct Case {
     uint32_t start, now;
     const char* seconds;

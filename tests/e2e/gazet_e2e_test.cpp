@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "common/console.h"
-#include "tests/kit/written_gazet.h"
 #include "gazetfmt/gazet_format.h"
 #include "source/source_image.h"
 #include "source/source_reader.h"
+#include "tests/kit/captured_stdout.h"
 #include "tests/kit/qqwry_builder.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
-#include "tests/kit/captured_stdout.h"
+#include "tests/kit/written_gazet.h"
 
 namespace gazet {
 namespace {

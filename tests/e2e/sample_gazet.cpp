@@ -7,8 +7,9 @@
 #include "common/console.h"
 #include "export/gazet_builder.h"
 #include "source/source_reader.h"
-#include "tests/kit/qqwry_builder.h"
 #include "tests/kit/captured_stdout.h"
+#include "tests/kit/console_charset_scope.h"
+#include "tests/kit/qqwry_builder.h"
 
 namespace gazet {
 
@@ -28,7 +29,7 @@ std::vector<uint8_t> sampleQqwry(const std::string& tag) {
 
 bool convert(const std::string& qqwry, const std::string& out, bool lzma,
              const std::string& discard) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   SourceImage image;
   Model model;
   CapturedStdout capture;
