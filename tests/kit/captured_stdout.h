@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/kit/temp_dir.h"
+
 namespace gazet {
 
 class CapturedStdout {
@@ -18,6 +20,10 @@ class CapturedStdout {
   std::string take();
 
  private:
+  // A file of a folder of its own: the C library's tmpfile() on Windows
+  // names its files in the drive's root by a per-process counter, so tests
+  // running side by side would collide.
+  TempDir dir_;
   std::FILE* file_ = nullptr;
   int saved_ = -1;
 };

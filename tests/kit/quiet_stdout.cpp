@@ -43,7 +43,7 @@ QuietStdout::QuietStdout() {
 QuietStdout::~QuietStdout() { restoreStdout(saved_); }
 
 CapturedStdout::CapturedStdout() {
-  file_ = std::tmpfile();
+  file_ = std::fopen(dir_.file("stdout").c_str(), "w+b");
   saved_ = redirectStdout(file_ ? ::fileno(file_) : -1);
 }
 
