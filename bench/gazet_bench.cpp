@@ -18,9 +18,9 @@
 #include "gazetfmt/packed_block.h"
 #include "source/source_image.h"
 #include "source/source_reader.h"
-#include "tests/support/quiet_stdout.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/quiet_stdout.h"
+#include "tests/kit/run_process.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {

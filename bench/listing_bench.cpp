@@ -4,8 +4,8 @@
 
 #include "export/text_listing.h"
 #include "source/source_reader.h"
-#include "tests/support/quiet_stdout.h"
-#include "tests/support/run_process.h"
+#include "tests/kit/quiet_stdout.h"
+#include "tests/kit/run_process.h"
 
 namespace gazet {
 namespace {

@@ -20,29 +20,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <vector>
 
-#include "export/gazet_builder.h"
 #include "gazetfmt/lzma_codec.h"
 #include "library/include/rarudideza.h"
 #include "library/loaded_data.h"
-#include "source/source_reader.h"
-#include "tests/support/quiet_stdout.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "library/testing/real_gazet.h"
+#include "tests/kit/quiet_stdout.h"
+#include "tests/kit/run_process.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {
 
-
-Bytes readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Exports {
   decltype(&GetAddressInt) getAddressInt = nullptr;
@@ -64,13 +57,6 @@ struct RealData {
   bool ok = false;
 };
 
-bool convert(const std::string& qqwry, const std::string& out, bool lzma) {
-  SourceImage image;
-  Model model;
-  if (!loadSource(qqwry, &image) || !readSource(image, qqwry, {}, &model)) return false;
-  return buildGazetFile(model, GazetOutputSettings{out, lzma, image.size}).written;
-}
-
 RealData* realData(benchmark::State& state) {
   static std::unique_ptr<RealData> data = [] {
     auto d = std::make_unique<RealData>();
@@ -80,10 +66,10 @@ RealData* realData(benchmark::State& state) {
     d->packedPath = d->dir.file("gazet.dat");
     {
       QuietStdout quiet;
-      if (!convert(qqwry, d->plainPath, false) || !convert(qqwry, d->packedPath, true)) return d;
+      d->plain = convertToGazet(qqwry, d->plainPath, false);
+      d->packed = convertToGazet(qqwry, d->packedPath, true);
     }
-    d->plain = readAll(d->plainPath);
-    d->packed = readAll(d->packedPath);
+    if (d->plain.empty() || d->packed.empty()) return d;
     if (loadGazetData(d->packedPath.c_str(), &d->loaded) != LoadStatus::kLoaded) return d;
     void* so = dlopen(gazetLibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (so == nullptr) return d;

@@ -23,7 +23,7 @@
 #include "common/file_output.h"
 #include "source/qqwry_format.h"
 #include "source/source_image.h"
-#include "tests/fixtures/qqwry_builder.h"
+#include "tests/kit/qqwry_builder.h"
 
 namespace gazet {
 namespace {

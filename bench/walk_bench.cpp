@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "source/source_reader.h"
-#include "tests/support/quiet_stdout.h"
-#include "tests/support/run_process.h"
+#include "tests/kit/quiet_stdout.h"
+#include "tests/kit/run_process.h"
 
 namespace gazet {
 namespace {

@@ -5,7 +5,7 @@ include(GoogleTest)
 function(gazet_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} gazet_test_support GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} gazet_test_kit GTest::gtest GTest::gtest_main)
   # A cross build lists its tests when CTest runs (under the emulator), not
   # while it builds.
   if(CMAKE_CROSSCOMPILING)

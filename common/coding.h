@@ -58,11 +58,6 @@ inline void putUVar(uint8_t* dst, uint32_t v, unsigned width) {
 
 // Appending forms, for builders that grow a buffer.
 inline void appendU8(Bytes& dst, uint8_t v) { dst.push_back(v); }
-inline void appendU16(Bytes& dst, uint16_t v) {
-  size_t at = dst.size();
-  dst.resize(at + 2);
-  putU16(dst.data() + at, v);
-}
 inline void appendU24(Bytes& dst, uint32_t v) {
   size_t at = dst.size();
   dst.resize(at + 3);

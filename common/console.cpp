@@ -72,6 +72,4 @@ void ConsoleLine::endNoNewline() {
 
 void printLine(std::string_view utf8) { ConsoleLine().text(utf8).end(); }
 
-void printText(std::string_view utf8) { ConsoleLine().text(utf8).endNoNewline(); }
-
 }  // namespace gazet

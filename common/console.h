@@ -54,7 +54,5 @@ class ConsoleLine {
 
 // Shorthand for a line that is one program text.
 void printLine(std::string_view utf8);
-// Writes program text (converted) without adding a newline, then flushes.
-void printText(std::string_view utf8);
 
 }  // namespace gazet

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {

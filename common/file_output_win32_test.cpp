@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "common/file_output.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {

@@ -80,7 +80,7 @@ bool encodeGazetRecords(Model& model, EncodedGazet* out) {
 
 WriteOutcome buildGazetFile(Model& model, const GazetOutputSettings& settings) {
   EncodedGazet encoded;
-  if (!encodeGazetRecords(model, &encoded)) return {false, true};
+  if (!encodeGazetRecords(model, &encoded)) return kOutputFailed;
   return writeGazetFile(encoded, model.ranges.validCount, currentBuildTime(), settings,
                         packDisplayForStdout());
 }

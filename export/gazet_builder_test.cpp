@@ -5,11 +5,12 @@
 #include <random>
 #include <string>
 
-#include "export/gazet_file_test_util.h"
 #include "export/gazet_writer.h"
-#include "export/model_builder_test_util.h"
 #include "export/span_finder.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/model_builder.h"
+#include "tests/kit/temp_dir.h"
+#include "tests/kit/written_gazet.h"
 
 namespace gazet {
 namespace {
@@ -19,10 +20,10 @@ Bytes writeAndReadBack(Model& model, bool useLzma, const TempDir& dir) {
   GazetOutputSettings settings{dir.file(useLzma ? "packed.dat" : "plain.dat"), useLzma, 1000};
   EncodedGazet encoded;
   EXPECT_TRUE(encodeGazetRecords(model, &encoded));
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   WriteOutcome outcome = writeGazetFile(encoded, model.ranges.validCount, currentBuildTime(),
                                         settings, PackDisplay::kLines);
-  std::string printed = testing::internal::GetCapturedStdout();
+  std::string printed = capture.take();
   EXPECT_TRUE(outcome.written) << printed;
   Bytes plain;
   EXPECT_TRUE(plainImageOf(readFileBytes(settings.outputPath), &plain));

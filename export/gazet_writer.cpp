@@ -115,21 +115,14 @@ WriteOutcome writeGazetFile(EncodedGazet& encoded, uint32_t recordCount, uint32_
                             const GazetOutputSettings& settings, PackDisplay display) {
   Bytes image;
   if (!assembleGazetImage(encoded, recordCount, buildTime, settings.useLzma, display, &image)) {
-    return {false, true};
+    return kOutputFailed;
   }
   OutputResult result = writeWholeFile(settings.outputPath, ByteSpan(image));
   const uint64_t imageSize = image.size();
   image = {};
-  if (result.status == OutputStatus::kCannotCreate) {
-    ConsoleLine().text("无法打开").raw(settings.outputPath).end();
-    return {false, true};
-  }
-  if (!result.ok()) {
-    printWriteFailure(settings.outputPath, result);
-    return {false, true};
-  }
+  if (!reportOutputResult(settings.outputPath, result, "无法打开")) return kOutputFailed;
   printSizeReport(settings.inputSize, imageSize);
-  return {true, true};
+  return kOutputWritten;
 }
 
 void printSizeReport(uint64_t inputSize, uint64_t imageSize) {

@@ -9,10 +9,11 @@
 
 #include "common/crc32.h"
 #include "export/gazet_builder.h"
-#include "export/gazet_file_test_util.h"
-#include "export/model_builder_test_util.h"
 #include "gazetfmt/packed_block.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/model_builder.h"
+#include "tests/kit/temp_dir.h"
+#include "tests/kit/written_gazet.h"
 
 namespace gazet {
 namespace {
@@ -47,19 +48,19 @@ Written writeModel(Model model, const std::string& path, bool useLzma,
   w.areaSize = encoded.area.size();
   w.spans.assign(encoded.spanEntries.begin(), encoded.spanEntries.end());
   w.details.assign(encoded.detailEntries.begin(), encoded.detailEntries.end());
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   w.outcome = writeGazetFile(encoded, model.ranges.validCount, kSomeTime,
                              GazetOutputSettings{path, useLzma, inputSize}, display);
-  w.printed = testing::internal::GetCapturedStdout();
+  w.printed = capture.take();
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) w.file = readFileBytes(path);
   return w;
 }
 
 std::string reportLine(uint64_t input, uint64_t image) {
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   printSizeReport(input, image);
-  return testing::internal::GetCapturedStdout();
+  return capture.take();
 }
 
 TEST(GazetWriter, PlainFileLayoutAndSeal) {
@@ -149,10 +150,10 @@ TEST(GazetWriter, ImageAssembledInMemoryIsTheFileWritten) {
     EncodedGazet encoded;
     ASSERT_TRUE(encodeGazetRecords(model, &encoded));
     Bytes image;
-    testing::internal::CaptureStdout();
+    CapturedStdout capture;
     ASSERT_TRUE(assembleGazetImage(encoded, model.ranges.validCount, kSomeTime, useLzma,
                                    PackDisplay::kLines, &image));
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = capture.take();
     EXPECT_EQ(image, written.file) << useLzma;
     // Only the packing lines: the size report belongs to the file.
     EXPECT_EQ(printed.find("qqwry: "), std::string::npos) << printed;
@@ -229,9 +230,9 @@ TEST(GazetWriter, RecordAreaOf16MiBIsRefusedAndTheOldFileKept) {
     std::string country(c.area / 2, 'c');
     std::string area(c.area - 3 - country.size(), 'a');
     Model model = ModelBuilder().add(0, country, area).take();
-    testing::internal::CaptureStdout();
+    CapturedStdout capture;
     WriteOutcome outcome = buildGazetFile(model, GazetOutputSettings{path, false, 1000});
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = capture.take();
     EXPECT_EQ(outcome.written, c.written) << c.area;
     EXPECT_TRUE(outcome.printTiming);
     if (c.written) {
@@ -251,9 +252,9 @@ TEST(GazetWriter, BuildTimeIsTheLocalTimeOfWriting) {
   };
   uint32_t before = currentBuildTime();
   Model model = sampleModel();
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   ASSERT_TRUE(buildGazetFile(model, GazetOutputSettings{dir.file("gazet.dat"), false, 1}).written);
-  testing::internal::GetCapturedStdout();
+  capture.take();
   uint32_t after = currentBuildTime();
   GazetHeader h;
   ASSERT_TRUE(GazetHeader::decodeFrom(ByteSpan(readFileBytes(dir.file("gazet.dat"))), &h));

@@ -94,14 +94,7 @@ WriteOutcome writeGbwryFile(const Model& model, const std::string& outputPath, u
 
   OutputResult result = writeWholeFile(outputPath, ByteSpan(p, size));
   image.reset();
-  if (result.status == OutputStatus::kCannotCreate) {
-    ConsoleLine().text("无法生成").raw(outputPath).end();
-    return {false, true};
-  }
-  if (!result.ok()) {
-    printWriteFailure(outputPath, result);
-    return {false, true};
-  }
+  if (!reportOutputResult(outputPath, result, "无法生成")) return kOutputFailed;
 
   if (size > kWarnSize) printLine("警告: gbwry大小超过了10M, 某些程序可能不会所装载它.");
   float ratio = float(double(size) / double(inputSize) * 100);
@@ -110,7 +103,7 @@ WriteOutcome writeGbwryFile(const Model& model, const std::string& outputPath, u
       .text("gbwry: ").number(size).text("字节  ")
       .text("压缩率: ").general(ratio).text("%")
       .end();
-  return {true, true};
+  return kOutputWritten;
 }
 
 }  // namespace gazet

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "common/md5.h"
-#include "export/model_builder_test_util.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/model_builder.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {
@@ -25,10 +26,10 @@ struct WriterRun {
 };
 
 WriterRun runWriter(const Model& model, const std::string& path, uint32_t inputSize) {
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   WriterRun run;
   run.outcome = writeGbwryFile(model, path, inputSize);
-  run.out = testing::internal::GetCapturedStdout();
+  run.out = capture.take();
   return run;
 }
 

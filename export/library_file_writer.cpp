@@ -23,12 +23,9 @@ WriteOutcome writeLibraryFile(ByteSpan libraryImage, const std::string& executab
   // part way (a full disk, a size limit) says so, with the path: closing
   // other programs would not help it.
   OutputResult result = writeWholeFile(path, libraryImage);
-  if (result.status == OutputStatus::kCannotCreate) {
-    printLine("生成librarudideza.so时出现错误,请关闭正在调用librarudideza.so的程序.");
-    return outcome;
-  }
-  if (!result.ok()) {
-    printWriteFailure(path, result);
+  if (!reportOutputResult(path, result,
+                          "生成librarudideza.so时出现错误,请关闭正在调用librarudideza.so的程序.",
+                          CannotCreateLine::kTextOnly)) {
     return outcome;
   }
   ConsoleLine().text("成功生成了librarudideza.so  共").number(libraryImage.size() / 1024).text("KB").end();

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {
@@ -26,9 +27,9 @@ TEST(LibraryFileWriter, WritesNextToTheExecutableAndReportsWholeKilobytes) {
   writeFile(dir.file("librarudideza.so"), std::string("an older library, longer than some images"));
   for (const Case& c : cases) {
     Bytes image = imageOf(c.size);
-    testing::internal::CaptureStdout();
+    CapturedStdout capture;
     WriteOutcome outcome = writeLibraryFile(ByteSpan(image), dir.file("gazet"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(capture.take(), c.line);
     EXPECT_TRUE(outcome.written);
     EXPECT_FALSE(outcome.printTiming);
     // An existing library is replaced byte for byte.
@@ -50,9 +51,9 @@ TEST(LibraryFileWriter, Failures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::internal::CaptureStdout();
+    CapturedStdout capture;
     WriteOutcome outcome = writeLibraryFile(ByteSpan(image), c.executablePath);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(capture.take(), c.line);
     EXPECT_FALSE(outcome.written);
     EXPECT_FALSE(outcome.printTiming);
   }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "export/model_builder_test_util.h"
 #include "gazetfmt/gazet_format.h"
+#include "tests/kit/model_builder.h"
 
 namespace gazet {
 namespace {

@@ -67,69 +67,78 @@ TEST(SpanFinder, OrderingWindowAndSpanRules) {
   }
 }
 
-// The ordering of the window's locations done the slow way: a plain vector,
-// each move found by a scan.
-class NaiveOrder {
- public:
-  explicit NaiveOrder(size_t locations) : count_(locations), latest_(locations) {}
-  uint32_t top() const { return order_.front(); }
-  uint32_t count(uint32_t id) const { return count_[id]; }
-  uint32_t latest(uint32_t id) const { return latest_[id]; }
-  void add(uint32_t id, uint32_t position) {
-    latest_[id] = position;
-    erase(id);
-    uint32_t now = ++count_[id];
-    size_t at = 0;  // behind every location with this count or more
-    for (size_t k = 0; k < order_.size(); ++k) {
-      if (count_[order_[k]] >= now) at = k + 1;
-    }
-    order_.insert(order_.begin() + at, id);
-  }
-  void remove(uint32_t id) {
-    erase(id);
-    uint32_t now = --count_[id];
-    if (now == 0) return;
-    size_t at = order_.size();  // ahead of every location with this count or less
-    for (size_t k = 0; k < order_.size(); ++k) {
-      if (count_[order_[k]] <= now) {
-        at = k;
-        break;
-      }
-    }
-    order_.insert(order_.begin() + at, id);
-  }
-
- private:
-  void erase(uint32_t id) {
-    auto it = std::find(order_.begin(), order_.end(), id);
-    if (it != order_.end()) order_.erase(it);
-  }
-  std::vector<uint32_t> order_;
-  std::vector<uint32_t> count_;
-  std::vector<uint32_t> latest_;
+// The dominant location of every window, worked out from the rule rather
+// than kept up to date: the highest count in the window wins; among equal
+// counts, a location that came down to its count (a range of it left the
+// window) goes ahead of one that came up to it, the latest to come down
+// first and the earliest to come up first. A location's arrival at its
+// count is the step at which its count last changed; each step takes the
+// leaving range out before it puts the entering one in.
+struct Dominant {
+  uint32_t locationId = 0;
+  uint32_t count = 0;
+  uint32_t latest = 0;  // position of its last range in the window
 };
 
-std::vector<Span> naiveSpans(const std::vector<RangeRecord>& records, uint32_t window,
-                             uint32_t threshold) {
-  std::vector<Span> spans;
-  NaiveOrder order(256);
+std::vector<Dominant> dominantPerWindow(const std::vector<RangeRecord>& records, uint32_t window) {
+  struct History {
+    uint32_t arrival = 0;  // event number of the last change of count
+    bool cameDown = false;
+  };
+  std::vector<History> history(256);
+  uint32_t event = 0;
+  std::vector<Dominant> out;
   for (uint32_t c = 0; c + window <= records.size(); ++c) {
-    if (c >= window) order.remove(records[c - window].locationId);
-    order.add(records[c].locationId, c);
-    if (c + 1 < window || order.count(order.top()) < threshold) continue;
-    uint32_t top = order.top(), latest = order.latest(top), s = c + 1 - window;
-    if (!spans.empty()) {
-      Span& back = spans.back();
-      if (back.locationId == top) back.last = latest;
-      if (back.last >= s) s = back.last + 1;
-      if (back.last + 1 < s) back.last = s - 1;
+    if (c >= window) history[records[c - window].locationId] = {++event, true};
+    history[records[c].locationId] = {++event, false};
+    if (c + 1 < window) continue;
+    const uint32_t first = c + 1 - window;
+    uint32_t count[256] = {};
+    for (uint32_t p = first; p <= c; ++p) ++count[records[p].locationId];
+    auto ahead = [&](uint32_t a, uint32_t b) {  // does a rank before b?
+      if (count[a] != count[b]) return count[a] > count[b];
+      const History& x = history[a];
+      const History& y = history[b];
+      if (x.cameDown != y.cameDown) return x.cameDown;
+      return x.cameDown ? x.arrival > y.arrival : x.arrival < y.arrival;
+    };
+    Dominant d{records[first].locationId, 0, 0};
+    for (uint32_t p = first; p <= c; ++p) {
+      if (ahead(records[p].locationId, d.locationId)) d.locationId = records[p].locationId;
     }
-    if (s <= latest) spans.push_back(Span{top, s, latest});
+    d.count = count[d.locationId];
+    for (uint32_t p = first; p <= c; ++p) {
+      if (records[p].locationId == d.locationId) d.latest = p;
+    }
+    out.push_back(d);
+  }
+  return out;
+}
+
+// Spans from the rule: a dominant location that is the last span's extends
+// it up to its latest range in the window; another one starts a span at the
+// window's first range or right after the last span, whichever is later, up
+// to its latest range, and the last span stretches to meet it.
+std::vector<Span> referenceSpans(const std::vector<RangeRecord>& records, uint32_t window,
+                                 uint32_t threshold) {
+  std::vector<Span> spans;
+  const std::vector<Dominant> dominants = dominantPerWindow(records, window);
+  for (uint32_t w = 0; w < dominants.size(); ++w) {
+    const Dominant& d = dominants[w];
+    if (d.count < threshold) continue;
+    if (!spans.empty() && spans.back().locationId == d.locationId) {
+      spans.back().last = d.latest;
+      continue;
+    }
+    const uint32_t first = spans.empty() ? w : std::max(w, spans.back().last + 1);
+    if (first > d.latest) continue;  // its ranges here lie inside the last span
+    if (!spans.empty()) spans.back().last = first - 1;
+    spans.push_back(Span{d.locationId, first, d.latest});
   }
   return spans;
 }
 
-TEST(SpanFinder, MatchesTheSlowOrderingOnRandomTables) {
+TEST(SpanFinder, MatchesTheRuleOnRandomTables) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 3000; ++round) {
     uint32_t alphabet = 2 + rng() % 6;
@@ -140,7 +149,7 @@ TEST(SpanFinder, MatchesTheSlowOrderingOnRandomTables) {
     for (size_t i = 0; i < n; ++i) locations += char('A' + rng() % alphabet);
     std::vector<RangeRecord> records = rangesOf(locations);
     std::vector<Span> spans = findSpans(records, window, threshold);
-    ASSERT_EQ(describe(spans), describe(naiveSpans(records, window, threshold)))
+    ASSERT_EQ(describe(spans), describe(referenceSpans(records, window, threshold)))
         << locations << " window " << window << " threshold " << threshold;
     for (size_t k = 0; k < spans.size(); ++k) {
       ASSERT_LE(spans[k].first, spans[k].last) << locations;

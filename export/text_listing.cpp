@@ -78,17 +78,7 @@ WriteOutcome writeTextListing(const Model& model, const std::string& outputPath)
   FileReplacement file(outputPath);
   OutputResult result = file.begin();
   if (result.ok()) result = streamListing(model, file);
-  switch (result.status) {
-    case OutputStatus::kOk:
-      return {true, true};
-    case OutputStatus::kCannotCreate:
-      ConsoleLine().text("无法生成").raw(outputPath).end();
-      return {false, true};
-    case OutputStatus::kCannotWrite:
-      printWriteFailure(outputPath, result);
-      return {false, true};
-  }
-  return {false, true};
+  return reportOutputResult(outputPath, result, "无法生成") ? kOutputWritten : kOutputFailed;
 }
 
 }  // namespace gazet

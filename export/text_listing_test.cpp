@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "common/console.h"
-#include "export/model_builder_test_util.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/console_charset_scope.h"
+#include "tests/kit/model_builder.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {
@@ -17,10 +19,10 @@ struct Written {
 };
 
 Written writeListing(const Model& model, const std::string& path) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
-  testing::internal::CaptureStdout();
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
+  CapturedStdout capture;
   WriteOutcome outcome = writeTextListing(model, path);
-  return {outcome, testing::internal::GetCapturedStdout()};
+  return {outcome, capture.take()};
 }
 
 TEST(TextListingTest, WritesTheCountThenOneLinePerPlace) {

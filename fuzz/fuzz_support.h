@@ -1,25 +1,13 @@
-// What every harness needs besides its subject: a quiet standard output
-// (the code under test prints its progress and errors there, libFuzzer
-// reports on standard error) and a check that stops the run with a line
-// saying which property broke.
+// What every harness needs besides its subject: a check that stops the run
+// with a line saying which property broke. (A harness whose subject prints
+// keeps standard output quiet with the kit's QuietStdout: libFuzzer reports
+// on standard error.)
 #pragma once
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace gazet::fuzz {
-
-inline void silenceStdout() {
-  std::fflush(stdout);
-  int devNull = ::open("/dev/null", O_WRONLY);
-  if (devNull >= 0) {
-    ::dup2(devNull, STDOUT_FILENO);
-    ::close(devNull);
-  }
-}
 
 // A broken property is a finding: libFuzzer keeps the input that broke it.
 [[noreturn]] inline void fail(const char* what, unsigned long long detail) {

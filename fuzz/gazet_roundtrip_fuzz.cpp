@@ -25,6 +25,8 @@
 #include "library/loaded_data.h"
 #include "library/lookup_table.h"
 #include "source/model.h"
+#include "tests/kit/model_builder.h"
+#include "tests/kit/quiet_stdout.h"
 
 namespace gazet {
 namespace {
@@ -55,32 +57,9 @@ uint32_t lengthChoice(unsigned i, FuzzedDataProvider& in) {
   return in.ConsumeIntegral<uint16_t>();
 }
 
-class ModelMaker {
- public:
-  explicit ModelMaker(bool mergeNeighbours) : merge_(mergeNeighbours) {}
-
-  void add(uint32_t start, uint32_t end, std::string_view country, std::string_view area) {
-    RangeTable& ranges = model_.ranges;
-    uint32_t countryId = internText(model_.texts, country);
-    uint32_t areaId = internText(model_.texts, area);
-    RangeRecord r{start, end, internLocation(model_.locations, countryId, areaId),
-                  country.empty() && area.empty()};
-    if (merge_ && !ranges.records.empty() && ranges.records.back().locationId == r.locationId) {
-      ranges.records.back().end = end;
-      return;
-    }
-    ranges.records.push_back(r);
-  }
-  Model& model() { return model_; }
-
- private:
-  Model model_;
-  bool merge_;
-};
-
 Model makeModel(FuzzedDataProvider& in) {
   const uint8_t flags = in.ConsumeIntegral<uint8_t>();
-  ModelMaker maker((flags & 1) == 0);
+  ModelBuilder maker((flags & 1) == 0);
   uint64_t next = 0;
   switch ((flags >> 1) & 3) {
     case 0: next = 0; break;
@@ -95,18 +74,16 @@ Model makeModel(FuzzedDataProvider& in) {
     const uint8_t texts = in.ConsumeIntegral<uint8_t>();
     if (shape & 0x80) {  // a gap record before the range, as the walk fills holes
       uint64_t gapEnd = std::min<uint64_t>(next + lengthChoice(shape >> 3, in), kTopAddress);
-      maker.add(uint32_t(next), uint32_t(gapEnd), "", "");
+      maker.range(uint32_t(next), uint32_t(gapEnd), "", "");
       next = gapEnd + 1;
       if (next > kTopAddress) break;
     }
     uint64_t end = std::min<uint64_t>(next + lengthChoice(shape, in), kTopAddress);
     if (reachTop && (i + 1 == count || in.remaining_bytes() == 0)) end = kTopAddress;
-    maker.add(uint32_t(next), uint32_t(end), textChoice(texts), textChoice(texts >> 3));
+    maker.range(uint32_t(next), uint32_t(end), textChoice(texts), textChoice(texts >> 3));
     next = end + 1;
   }
-  Model model = std::move(maker.model());
-  model.ranges.validCount = uint32_t(model.ranges.records.size());
-  return model;
+  return maker.take();
 }
 
 OwnedBytes ownedCopy(const Bytes& bytes) {
@@ -194,7 +171,7 @@ void checkPackedAgainstPlain(const Bytes& packed, const Bytes& plain) {
 }  // namespace gazet
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gazet::fuzz::silenceStdout();  // the packer prints its lines
+  static gazet::QuietStdout quiet;  // the code under test prints its lines
   return 0;
 }
 

@@ -11,9 +11,9 @@
 #include "common/coding.h"
 #include "export/gazet_builder.h"
 #include "export/gazet_writer.h"
-#include "export/model_builder_test_util.h"
 #include "library/testing/gazet_image_builder.h"
-#include "tests/fixtures/qqwry_builder.h"
+#include "tests/kit/model_builder.h"
+#include "tests/kit/qqwry_builder.h"
 
 namespace gazet {
 namespace {

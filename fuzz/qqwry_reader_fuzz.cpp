@@ -15,6 +15,7 @@
 #include "source/qqwry_format.h"
 #include "source/source_image.h"
 #include "source/source_reader.h"
+#include "tests/kit/quiet_stdout.h"
 
 namespace gazet {
 namespace {
@@ -160,7 +161,7 @@ std::string discardFor(const uint8_t* data, size_t size, const Walked& first) {
 }  // namespace gazet
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gazet::fuzz::silenceStdout();
+  static gazet::QuietStdout quiet;  // the code under test prints its lines
   return 0;
 }
 

@@ -6,7 +6,7 @@
 
 #include "gazetfmt/packed_block.h"
 #include "library/testing/gazet_image_builder.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {

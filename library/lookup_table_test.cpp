@@ -10,8 +10,8 @@
 
 #include "library/testing/gazet_image_builder.h"
 #include "library/testing/real_gazet.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/run_process.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "common/console.h"
 #include "common/executable_folder.h"
+#include "common/gazet_version.h"
 #include "lookup/address_input.h"
 #include "lookup/answer_writer.h"
 #include "lookup/exit_status.h"
@@ -176,7 +177,7 @@ int run(const LookupOptions& options) {
   else defaultPath.clear();
   if (options.help) return writeText(usageText(defaultPath));
   if (options.version) {
-    return writeText(std::string("gazet-lookup 0.2.2c (librarudideza ") + lib.version() + ")\n");
+    return writeText(std::string("gazet-lookup " GAZET_VERSION_TEXT " (librarudideza ") + lib.version() + ")\n");
   }
   const std::string& path = options.dataPath.empty() ? defaultPath : options.dataPath;
   if (path.empty()) {

@@ -12,7 +12,9 @@
 
 #include "common/console.h"
 #include "source/source_reader.h"
-#include "tests/fixtures/qqwry_builder.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/console_charset_scope.h"
+#include "tests/kit/qqwry_builder.h"
 
 namespace gazet {
 namespace {
@@ -32,12 +34,12 @@ struct Walk {
 // Walks a copy of `bytes` held in a buffer of exactly their size, so that a
 // read one byte past the end is caught.
 Walk walk(const std::vector<uint8_t>& bytes) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   SourceImage image = sourceImageOf(bytes);
   Walk w;
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   w.ok = readSource(image, "in.dat", "", &w.model);
-  w.printed = testing::internal::GetCapturedStdout();
+  w.printed = capture.take();
   return w;
 }
 
@@ -268,10 +270,10 @@ TEST(DamagedSource, TextsBeyondThePoolsByteCountAreDamaged) {
     internText(model.texts, "");
     model.texts.totalBytes = UINT32_MAX - c.room;
     SourceImage image = sourceImageOf(bytes);
-    setConsoleCharset(ConsoleCharset::kUtf8);
-    testing::internal::CaptureStdout();
+    ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
+    CapturedStdout capture;
     bool ok = readSource(image, "in.dat", "", &model);
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = capture.take();
     EXPECT_EQ(ok, c.ok) << c.room;
     if (!c.ok) {
       EXPECT_EQ(printed, kDamaged) << c.room;

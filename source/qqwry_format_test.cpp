@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/qqwry_builder.h"
+#include "tests/kit/qqwry_builder.h"
 
 namespace gazet {
 namespace {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/console.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/console_charset_scope.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {
@@ -14,10 +16,10 @@ struct Load {
 };
 
 Load load(const std::string& path, SourceImage* image) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
-  testing::internal::CaptureStdout();
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
+  CapturedStdout capture;
   bool ok = loadSource(path, image);
-  return {ok, testing::internal::GetCapturedStdout()};
+  return {ok, capture.take()};
 }
 
 TEST(LoadSourceTest, ReadsTheWholeFile) {

@@ -33,7 +33,10 @@ class Walker {
     bool isEmpty = false;  // both texts empty
   };
 
+  void reserveRoom(uint32_t entryCount);
+  bool readEntry(uint32_t entryOffset, QqwryEntryHead* head, Location* location);
   bool locate(const QqwryEntryHead& head, Location* location);
+  bool addRange(const QqwryEntryHead& head, const Location& location);
   bool textId(std::string_view text, uint32_t offset, bool redirected, uint32_t* id);
 
   ByteSpan bytes_;
@@ -42,6 +45,8 @@ class Walker {
   Model* model_;
   OffsetMemo<Location> sharedLocations_;
   OffsetMemo<uint32_t> sharedTexts_;
+  uint32_t prevEnd_ = 0;  // the end of the last entry's range
+  uint32_t merges_ = 0;   // entries whose range extended the one before
 };
 
 // False when the text is new and the pool's 32-bit byte count cannot take
@@ -93,64 +98,81 @@ bool Walker::locate(const QqwryEntryHead& head, Location* location) {
   return true;
 }
 
+// Room for what a walk over `entryCount` entries adds. The header check
+// bounds the count by the file's size. An entry adds at most one record (and
+// a gap before it); real files have far fewer texts and locations than
+// entries, and a table that outgrows its room still grows. Room that stays
+// unused costs address space, not memory.
+void Walker::reserveRoom(uint32_t entryCount) {
+  model_->ranges.records.reserve(entryCount);
+  model_->texts.entries.reserve(size_t(entryCount) + 1);
+  model_->locations.entries.reserve(size_t(entryCount) + 1);
+  // Real files have about one new text and one new location per four
+  // entries: starting the indexes there spares most of their growth.
+  model_->texts.index.reserve(entryCount / 4);
+  model_->locations.index.reserve(entryCount / 4);
+}
+
+// The entry's range and the ids of its location. False (with the message
+// printed) for an entry of a variant format or one that leaves the image.
+bool Walker::readEntry(uint32_t entryOffset, QqwryEntryHead* head, Location* location) {
+  switch (decodeQqwryEntryHead(bytes_, entryOffset, head)) {
+    case EntryStatus::kOk:
+      break;
+    case EntryStatus::kVariant:
+      printVariant(inputPath_);
+      return false;
+    case EntryStatus::kDamaged:
+      printDamagedInput(inputPath_);
+      return false;
+  }
+  return locate(*head, location);
+}
+
+// Adds the entry's range behind the ranges so far: a gap before it becomes
+// a range of the empty location, and a range that continues the last one
+// with the same location extends it. False (with the message printed) when
+// the range is inverted or does not lie above the last one.
+bool Walker::addRange(const QqwryEntryHead& head, const Location& location) {
+  auto& records = model_->ranges.records;
+  // The first entry is held to its own bounds too: an inverted first range
+  // would leave the table unsorted.
+  if (head.start > head.end || (!records.empty() && records.back().end >= head.start)) {
+    printOutOfOrder();
+    return false;
+  }
+  if (prevEnd_ != kTopAddress && head.start > prevEnd_ + 1) {
+    uint32_t countryId = internText(model_->texts, std::string_view());
+    uint32_t areaId = internText(model_->texts, std::string_view());
+    uint32_t empty = internLocation(model_->locations, countryId, areaId);
+    records.push_back(RangeRecord{prevEnd_ + 1, head.start - 1, empty, true});
+  }
+  prevEnd_ = head.end;
+  if (!records.empty() && records.back().locationId == location.locationId &&
+      records.back().end == head.start - 1) {
+    records.back().end = head.end;
+    ++merges_;
+  } else {
+    records.push_back(RangeRecord{head.start, head.end, location.locationId, location.isEmpty});
+  }
+  return true;
+}
+
 bool Walker::run() {
   QqwryHeader header;
   if (!decodeQqwryHeader(bytes_, &header)) {
     printDamagedInput(inputPath_);
     return false;
   }
-  auto& records = model_->ranges.records;
-  // The header check bounds the count by the file's size. An entry adds at
-  // most one record (and a gap before it); real files have far fewer texts
-  // and locations than entries, and a table that outgrows its room still
-  // grows. Room that stays unused costs address space, not memory.
-  records.reserve(header.entryCount);
-  model_->texts.entries.reserve(size_t(header.entryCount) + 1);
-  model_->locations.entries.reserve(size_t(header.entryCount) + 1);
-  // Real files have about one new text and one new location per four
-  // entries: starting the indexes there spares most of their growth.
-  model_->texts.index.reserve(header.entryCount / 4);
-  model_->locations.index.reserve(header.entryCount / 4);
-  uint32_t merges = 0;
-  uint32_t prevEnd = 0;
+  reserveRoom(header.entryCount);
   for (uint32_t i = 0; i < header.entryCount; ++i) {
     QqwryEntryHead head;
-    switch (decodeQqwryEntryHead(bytes_, header.entryOffset(i), &head)) {
-      case EntryStatus::kOk:
-        break;
-      case EntryStatus::kVariant:
-        printVariant(inputPath_);
-        return false;
-      case EntryStatus::kDamaged:
-        printDamagedInput(inputPath_);
-        return false;
-    }
     Location location;
-    if (!locate(head, &location)) return false;
-    RangeRecord record{head.start, head.end, location.locationId, location.isEmpty};
-
-    // The first entry is held to its own bounds too: an inverted first range
-    // would leave the table unsorted.
-    if (head.start > head.end || (!records.empty() && records.back().end >= head.start)) {
-      printOutOfOrder();
+    if (!readEntry(header.entryOffset(i), &head, &location) || !addRange(head, location)) {
       return false;
     }
-    if (prevEnd != kTopAddress && head.start > prevEnd + 1) {
-      uint32_t countryId = internText(model_->texts, std::string_view());
-      uint32_t areaId = internText(model_->texts, std::string_view());
-      uint32_t empty = internLocation(model_->locations, countryId, areaId);
-      records.push_back(RangeRecord{prevEnd + 1, head.start - 1, empty, true});
-    }
-    prevEnd = head.end;
-    if (!records.empty() && records.back().locationId == record.locationId &&
-        records.back().end == head.start - 1) {
-      records.back().end = head.end;
-      ++merges;
-    } else {
-      records.push_back(record);
-    }
   }
-  model_->ranges.validCount = header.entryCount - merges;
+  model_->ranges.validCount = header.entryCount - merges_;
   ConsoleLine().text("共有").number(model_->ranges.validCount).text("条有效数据").end();
   return true;
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/console.h"
-#include "tests/fixtures/qqwry_builder.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/console_charset_scope.h"
+#include "tests/kit/qqwry_builder.h"
 
 namespace gazet {
 namespace {
@@ -22,12 +24,12 @@ struct Walk {
 };
 
 Walk walkBytes(const std::vector<uint8_t>& bytes, std::string_view discard = {}) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   Walk w;
   w.image = sourceImageOf(bytes);
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   w.ok = readSource(w.image, "in.dat", discard, &w.model);
-  w.printed = testing::internal::GetCapturedStdout();
+  w.printed = capture.take();
   return w;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/file_identity.h"
+#include "common/gazet_version.h"
 #include "export/gazet_builder.h"
 #include "export/gbwry_writer.h"
 #include "export/text_listing.h"
@@ -12,7 +13,7 @@
 namespace gazet {
 namespace {
 
-constexpr const char* kBanner = "gazet 0.2.2c";
+constexpr const char* kBanner = "gazet " GAZET_VERSION_TEXT;
 
 // Loads and walks the input into `model`, then hands it to the writer the
 // settings select.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/gazet_version.h"
 #include "gazetfmt/lzma_codec.h"
 #include "tool/platform.h"
 
@@ -47,7 +48,7 @@ std::string boostVersion() {
 }
 
 void printVersion() {
-  printLine("gazet 0.2.2c  Copyright (C) gazet 的开发者");
+  printLine("gazet " GAZET_VERSION_TEXT "  Copyright (C) gazet 的开发者");
   printLine("本程序使用了以下程序库:");
   printLine("Boost (ver:" + boostVersion() + ")");
   printLine(std::string("LZMA (ver:") + lzmaCodecVersion() + ")");

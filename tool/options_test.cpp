@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/console.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/console_charset_scope.h"
 #include "tool/driver.h"
 
 namespace gazet {
@@ -18,12 +20,12 @@ struct Parsed {
 };
 
 Parsed parse(std::vector<const char*> args) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   args.insert(args.begin(), "gazet");
   Parsed p;
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   EXPECT_TRUE(parseOptions(int(args.size()), args.data(), &p.settings));
-  p.printed = testing::internal::GetCapturedStdout();
+  p.printed = capture.take();
   return p;
 }
 
@@ -125,20 +127,20 @@ TEST(ParseOptionsTest, AWordThatIsNoOptionIsRejectedByName) {
       {{"-h", "stray"}, "stray"},  // checked before anything is acted on
   };
   for (const Case& c : cases) {
-    setConsoleCharset(ConsoleCharset::kUtf8);
+    ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
     std::vector<const char*> argv = c.args;
     argv.insert(argv.begin(), "gazet");
     RunSettings settings;
-    testing::internal::CaptureStdout();
+    CapturedStdout capture;
     bool ok = parseOptions(int(argv.size()), argv.data(), &settings);
-    std::string printed = testing::internal::GetCapturedStdout();
+    std::string printed = capture.take();
     EXPECT_FALSE(ok) << c.word;
     EXPECT_EQ(printed, std::string("无法识别的参数 ") + c.word + "\n使用\"gazet -h\"命令可查看更多选项\n");
   }
 }
 
 TEST(TimingLineTest, PrintsSecondsOfTheTickDifference) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   struct Case {
     uint32_t start, now;
     const char* seconds;

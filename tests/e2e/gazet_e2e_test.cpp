@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "common/console.h"
-#include "export/gazet_file_test_util.h"
 #include "gazetfmt/gazet_format.h"
 #include "source/source_image.h"
 #include "source/source_reader.h"
-#include "tests/fixtures/qqwry_builder.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/qqwry_builder.h"
+#include "tests/kit/run_process.h"
+#include "tests/kit/temp_dir.h"
+#include "tests/kit/written_gazet.h"
 
 namespace gazet {
 namespace {
@@ -29,9 +30,9 @@ bool endsWith(const std::string& s, const std::string& tail) {
 // The model the tool builds from `path`, built here by the same walk.
 bool readModel(const std::string& path, Model* model, uint32_t* inputSize) {
   SourceImage image;
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   bool ok = loadSource(path, &image) && readSource(image, path, "", model);
-  testing::internal::GetCapturedStdout();
+  capture.take();
   *inputSize = image.size;
   return ok;
 }

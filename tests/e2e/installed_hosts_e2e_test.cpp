@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/e2e/sample_gazet.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/run_process.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "common/console.h"
 #include "tests/e2e/sample_gazet.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/run_process.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {
@@ -29,8 +29,6 @@ void copyExecutable(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
   ::chmod(to.c_str(), 0755);
 }
-
-std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 TEST(LibraryEndToEnd, DataIsLookedForNextToTheHostNotTheLibrary) {
   TempDir host, lib, scratch;

@@ -7,7 +7,9 @@
 #include "common/console.h"
 #include "export/gazet_builder.h"
 #include "source/source_reader.h"
-#include "tests/fixtures/qqwry_builder.h"
+#include "tests/kit/captured_stdout.h"
+#include "tests/kit/console_charset_scope.h"
+#include "tests/kit/qqwry_builder.h"
 
 namespace gazet {
 
@@ -27,13 +29,13 @@ std::vector<uint8_t> sampleQqwry(const std::string& tag) {
 
 bool convert(const std::string& qqwry, const std::string& out, bool lzma,
              const std::string& discard) {
-  setConsoleCharset(ConsoleCharset::kUtf8);
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   SourceImage image;
   Model model;
-  testing::internal::CaptureStdout();
+  CapturedStdout capture;
   bool ok = loadSource(qqwry, &image) && readSource(image, qqwry, discard, &model) &&
             buildGazetFile(model, GazetOutputSettings{out, lzma, image.size}).written;
-  std::string printed = testing::internal::GetCapturedStdout();
+  std::string printed = capture.take();
   EXPECT_TRUE(ok) << printed;
   return ok;
 }

@@ -13,9 +13,9 @@
 
 #include "common/console.h"
 #include "source/qqwry_format.h"
-#include "tests/fixtures/qqwry_builder.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/kit/qqwry_builder.h"
+#include "tests/kit/run_process.h"
+#include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {

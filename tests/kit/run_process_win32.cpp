@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "tests/support/run_process.h"
+#include "tests/kit/run_process.h"
 
 namespace gazet {
 

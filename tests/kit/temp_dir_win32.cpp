@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/support/temp_dir_platform.h"
+#include "tests/kit/temp_dir_platform.h"
 
 namespace gazet {
 

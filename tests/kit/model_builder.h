@@ -1,5 +1,5 @@
-// Builds models for the export tests without a QQwry file: ranges back to
-// back, each with its two texts, interned the way the walk interns them.
+// Builds models for tests and harnesses without a QQwry file: ranges back
+// to back, each with its two texts, interned the way the walk interns them.
 #pragma once
 
 #include <string_view>
@@ -10,9 +10,13 @@ namespace gazet {
 
 class ModelBuilder {
  public:
+  // Equal neighbours are kept apart unless `mergeNeighbours`: the tests of
+  // the span finder want them apart, a model as the walk leaves it has them
+  // merged.
+  explicit ModelBuilder(bool mergeNeighbours = false) : merge_(mergeNeighbours) {}
+
   // A range from the address after the previous range's end (0 for the
-  // first) up to `end`. Equal neighbours are kept apart: merging is the
-  // walk's business, and tests of the span finder want them.
+  // first) up to `end`.
   ModelBuilder& add(uint32_t end, std::string_view country, std::string_view area) {
     uint32_t start = model_.ranges.records.empty() ? first_ : model_.ranges.records.back().end + 1;
     return range(start, end, country, area);
@@ -23,8 +27,13 @@ class ModelBuilder {
     uint32_t countryId = internText(model_.texts, country);
     uint32_t areaId = internText(model_.texts, area);
     uint32_t locationId = internLocation(model_.locations, countryId, areaId);
-    model_.ranges.records.push_back(
-        RangeRecord{start, end, locationId, country.empty() && area.empty()});
+    auto& records = model_.ranges.records;
+    if (merge_ && !records.empty() && records.back().locationId == locationId &&
+        records.back().end + 1 == start) {
+      records.back().end = end;
+      return *this;
+    }
+    records.push_back(RangeRecord{start, end, locationId, country.empty() && area.empty()});
     model_.ranges.validCount = uint32_t(model_.ranges.records.size());
     return *this;
   }
@@ -38,6 +47,7 @@ class ModelBuilder {
  private:
   Model model_;
   uint32_t first_ = 0;
+  bool merge_ = false;
 };
 
 }  // namespace gazet

@@ -1,6 +1,6 @@
-#include "tests/support/temp_dir.h"
+#include "tests/kit/temp_dir.h"
 
-#include "tests/support/temp_dir_platform.h"
+#include "tests/kit/temp_dir_platform.h"
 
 #include <sys/stat.h>
 

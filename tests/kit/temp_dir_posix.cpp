@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tests/support/temp_dir_platform.h"
+#include "tests/kit/temp_dir_platform.h"
 
 namespace gazet {
 

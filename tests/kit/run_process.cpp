@@ -1,4 +1,4 @@
-#include "tests/support/run_process.h"
+#include "tests/kit/run_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
