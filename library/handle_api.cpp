@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/dotted_quad.h"
+#include "common/gazet_version.h"
 #include "library/database.h"
 
 namespace gazet {
@@ -138,6 +139,6 @@ const char* gazet_status_text(int status) { return gazet::statusText(status).utf
 
 const char* gazet_status_text_gbk(int status) { return gazet::statusText(status).gbk; }
 
-const char* gazet_version(void) { return "0.2.2c"; }
+const char* gazet_version(void) { return GAZET_VERSION_TEXT; }
 
 }  // extern "C"
