@@ -10,6 +10,7 @@
 
 #include "library/testing/gazet_image_builder.h"
 #include "library/testing/real_gazet.h"
+#include "tests/kit/missing_need.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 
@@ -251,7 +252,7 @@ TEST(LookupTable, RandomImagesAnswerAsThePlainSearches) {
 // them, and millions of random addresses.
 TEST(LookupTable, RealDatabaseAnswersAsThePlainSearches) {
   std::string qqwry = realDatabasePath();
-  if (qqwry.empty()) GTEST_SKIP() << "real database not fetched";
+  if (qqwry.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
   TempDir dir;
   Bytes plain = convertToGazet(qqwry, dir.file("gazet.dat"), false);
   ASSERT_FALSE(plain.empty());
