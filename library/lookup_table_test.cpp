@@ -196,7 +196,7 @@ Bytes randomImage(std::mt19937& rng) {
   std::vector<uint32_t> inlineTexts, complete;
   auto anyText = [&] { return pool[pick(uint32_t(pool.size() - 1)) + (pick(20) == 0 ? 1 : 0)]; };
   auto record = [&](uint8_t spanFlag) -> uint32_t {
-    uint32_t length = pick(4) == 0 ? rng() : pick(3) == 0 ? pick(300) : pick(4);
+    uint32_t length = pick(4) == 0 ? uint32_t(rng()) : pick(3) == 0 ? pick(300) : pick(4);
     uint32_t k = pick(16);
     if (k == kRecordRef && !complete.empty()) {
       return b.record(kRecordRef, spanFlag, length, {B::ref(complete[pick(uint32_t(complete.size()))])});
