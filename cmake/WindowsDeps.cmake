@@ -33,9 +33,11 @@ set(GCRYPT_LIBRARY gazet_gcrypt)
 find_path(GCRYPT_INCLUDE_DIR gcrypt.h REQUIRED)
 
 find_package(Threads REQUIRED)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory("${GAZET_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+if(GAZET_BUILD_TESTS)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory("${GAZET_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+endif()
 
 # localtime_r and the other reentrant POSIX functions of MinGW's headers.
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)

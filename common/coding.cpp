@@ -6,9 +6,11 @@ namespace gazet {
 
 bool findTextEnd(ByteSpan bytes, uint64_t pos, size_t* length) {
   if (pos >= bytes.size()) return false;
-  const void* nul = std::memchr(bytes.data() + pos, 0, bytes.size() - pos);
+  const size_t at = size_t(pos);  // below bytes.size(): fits a size_t
+  const void* nul = std::memchr(bytes.data() + at, 0, bytes.size() - at);
   if (nul == nullptr) return false;
-  *length = static_cast<const uint8_t*>(nul) - (bytes.data() + pos);
+  // memchr found it at or after the start: the difference is not negative.
+  *length = size_t(static_cast<const uint8_t*>(nul) - (bytes.data() + at));
   return true;
 }
 

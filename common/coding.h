@@ -80,7 +80,7 @@ inline bool fits(ByteSpan bytes, uint64_t pos, uint64_t width) {
 }
 inline bool readU8(ByteSpan bytes, uint64_t pos, uint8_t* out) {
   if (!fits(bytes, pos, 1)) return false;
-  *out = bytes[pos];
+  *out = bytes[size_t(pos)];  // below bytes.size(): fits a size_t
   return true;
 }
 inline bool readU24(ByteSpan bytes, uint64_t pos, uint32_t* out) {

@@ -19,6 +19,12 @@ TEST(Coding, FixedWidthRoundTripIsLittleEndian) {
   EXPECT_EQ(getU64(buf), 0x0102030405060708ull);
 }
 
+// GCC 12 unrolls putUVar into this loop and reports a write at buf[4],
+// which no width from 0 to 4 makes (-Wstringop-overflow, a false alarm).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 TEST(Coding, VariableWidthCoversZeroToFourBytes) {
   uint8_t buf[4] = {0xAA, 0xAA, 0xAA, 0xAA};
   for (unsigned width = 0; width <= 4; ++width) {
@@ -27,6 +33,9 @@ TEST(Coding, VariableWidthCoversZeroToFourBytes) {
     EXPECT_EQ(getUVar(buf, width), v) << width;
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(Coding, CheckedReadsRefuseFieldsPastTheEnd) {
   const uint8_t bytes[5] = {1, 2, 3, 4, 5};

@@ -93,7 +93,7 @@ OutputResult FileReplacement::begin() {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%lx-%x", GetCurrentProcessId(), ++counter + GetTickCount());
+    std::snprintf(suffix, sizeof suffix, "%lx-%lx", GetCurrentProcessId(), ++counter + GetTickCount());
     std::string name = stem + suffix;
     HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                            nullptr);

@@ -1,6 +1,7 @@
 #include "export/gazet_builder.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/huge_pages.h"
 #include "export/record_encoder.h"
@@ -34,7 +35,10 @@ bool encodeGazetRecords(Model& model, EncodedGazet* out) {
 
   RecordArea& area = out->area;
   area.bytes.clear();
-  area.bytes.reserve(imageCapacity(model, spans.size() + records.size()));
+  // Only a hint: a bound that no size_t holds (a 32-bit build) reserves
+  // nothing, and the area grows as it is written.
+  const uint64_t capacity = imageCapacity(model, spans.size() + records.size());
+  if (capacity <= SIZE_MAX) area.bytes.reserve(size_t(capacity));
   adviseHugePages(area.bytes.data(), area.bytes.capacity());
   area.bytes.resize(kGazetHeaderSize);
   area.base = kGazetHeaderSize;

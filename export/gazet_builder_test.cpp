@@ -38,14 +38,14 @@ Model randomModel(std::mt19937& rng, size_t n) {
   const char* areas[] = {"", "\xb1\xb1\xbe\xa9", "BJ", "CN", "\xb5\xe7\xd0\xc5", "X", "Y", "Z"};
   auto pick = [&](auto& list) { return list[rng() % std::size(list)]; };
   ModelBuilder builder;
-  uint32_t next = (rng() % 4 == 0) ? rng() % 1000 : 0;
+  uint32_t next = (rng() % 4 == 0) ? uint32_t(rng() % 1000) : 0;
   builder.startAt(next);
   std::pair<const char*, const char*> dominant{pick(countries), pick(areas)}, previous{"-", "-"};
   const uint32_t sizes[] = {1, 2, 255, 256, 257, 65536, 65537, 1u << 20};
   for (size_t i = 0; i < n; ++i) {
     std::pair<const char*, const char*> loc;
     do {
-      uint32_t roll = rng() % 100;
+      uint32_t roll = uint32_t(rng() % 100);
       if (roll < 3) dominant = {pick(countries), pick(areas)};
       if (roll < 50) loc = dominant;
       else if (roll < 65) loc = {dominant.first, pick(areas)};

@@ -93,7 +93,7 @@ TEST(GazetWriter, PlainFileLayoutAndSeal) {
     EXPECT_EQ(h.detailIndexLast, uint32_t(d - 1)) << c.what;
     for (uint64_t k = 0; k < s + d; ++k) {
       IndexEntry e = IndexEntry::decodeFrom(w.file.data() + h.spanIndexOffset + kIndexEntrySize * k);
-      const IndexEntry& want = k < s ? w.spans[k] : w.details[k - s];
+      const IndexEntry& want = k < s ? w.spans[size_t(k)] : w.details[size_t(k - s)];
       EXPECT_EQ(e.start, want.start);
       EXPECT_EQ(e.areaOffset, want.areaOffset);
     }
@@ -227,8 +227,8 @@ TEST(GazetWriter, RecordAreaOf16MiBIsRefusedAndTheOldFileKept) {
   for (const Case& c : cases) {
     const std::string path = dir.file("gazet.dat");
     writeFile(path, std::string("old content"));
-    std::string country(c.area / 2, 'c');
-    std::string area(c.area - 3 - country.size(), 'a');
+    std::string country(size_t(c.area / 2), 'c');
+    std::string area(size_t(c.area - 3 - country.size()), 'a');
     Model model = ModelBuilder().add(0, country, area).take();
     CapturedStdout capture;
     WriteOutcome outcome = buildGazetFile(model, GazetOutputSettings{path, false, 1000});

@@ -36,7 +36,7 @@ constexpr uint64_t kWarnSize = 10000000;
 
 uint32_t countPlacedRecords(const RangeTable& ranges) {
   uint32_t n = 0;
-  for (const RangeRecord& r : ranges.records) n += hasPlace(r) ? 1 : 0;
+  for (const RangeRecord& r : ranges.records) n += hasPlace(r) ? 1u : 0u;
   return n;
 }
 

@@ -91,10 +91,18 @@ TEST(GbwryWriter, EveryRecordEmptyGivesNoRecords) {
 
 // Distinct texts t0, t1, ...; one range uses the last as its country, so its
 // 16-bit index is seen.
+// Appended rather than "t" + std::to_string(i): GCC 12 reports a false
+// overlap (-Wrestrict) in the inlined insert of that form.
+std::string textName(size_t i) {
+  std::string name = "t";
+  name += std::to_string(i);
+  return name;
+}
+
 Model modelWithTexts(size_t count) {
   ModelBuilder b;
-  for (size_t i = 0; i + 1 < count; ++i) internText(b.model().texts, "t" + std::to_string(i));
-  b.range(0x0A000000, 0x0AFFFFFF, "t" + std::to_string(count - 1), "t0");
+  for (size_t i = 0; i + 1 < count; ++i) internText(b.model().texts, textName(i));
+  b.range(0x0A000000, 0x0AFFFFFF, textName(count - 1), "t0");
   return b.take();
 }
 

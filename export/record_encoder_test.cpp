@@ -65,7 +65,7 @@ void runSteps(std::vector<Step> steps) {
     ASSERT_EQ(r.offset, s.offset) << what;
     ASSERT_EQ(r.size, s.bytes.b.size()) << what;
     ASSERT_EQ(area.size(), uint64_t(r.offset) + r.size) << what;
-    EXPECT_EQ(Bytes(area.bytes.begin() + r.offset, area.bytes.end()), s.bytes.b) << what;
+    EXPECT_EQ(Bytes(area.bytes.begin() + std::ptrdiff_t(r.offset), area.bytes.end()), s.bytes.b) << what;
   }
 }
 

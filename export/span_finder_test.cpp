@@ -141,9 +141,9 @@ std::vector<Span> referenceSpans(const std::vector<RangeRecord>& records, uint32
 TEST(SpanFinder, MatchesTheRuleOnRandomTables) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 3000; ++round) {
-    uint32_t alphabet = 2 + rng() % 6;
-    uint32_t window = 2 + rng() % 8;
-    uint32_t threshold = 1 + rng() % 3;
+    uint32_t alphabet = uint32_t(2 + rng() % 6);
+    uint32_t window = uint32_t(2 + rng() % 8);
+    uint32_t threshold = uint32_t(1 + rng() % 3);
     std::string locations;
     size_t n = rng() % 90;
     for (size_t i = 0; i < n; ++i) locations += char('A' + rng() % alphabet);

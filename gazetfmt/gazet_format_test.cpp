@@ -110,8 +110,10 @@ TEST(GazetFormat, DecodeRecordFollowsKindFourAndChecksBounds) {
 // at its own NUL, whether the area ends right behind it or goes on, and one
 // that runs to the end of the area unterminated is refused.
 TEST(GazetFormat, DecodeRecordMeasuresTextsOfEveryLengthUpToTheAreaEnd) {
-  for (size_t length : {0, 1, 7, 8, 9, 14, 15, 16, 17, 23, 24, 31, 40, 200}) {
-    for (size_t slack : {0, 1, 7, 8, 20}) {
+  const size_t lengths[] = {0, 1, 7, 8, 9, 14, 15, 16, 17, 23, 24, 31, 40, 200};
+  const size_t slacks[] = {0, 1, 7, 8, 20};
+  for (size_t length : lengths) {
+    for (size_t slack : slacks) {
       SCOPED_TRACE("text length " + std::to_string(length) + ", slack " + std::to_string(slack));
       // kind 5 (country inline, area empty), width 0; 'x' bytes and a 'y'
       // after the NUL, so that a scan past the terminator shows.

@@ -20,7 +20,7 @@ PackCode codeFor(lzma_ret ret) {
 PackCode packLzma(ByteSpan payload, uint8_t* out, size_t capacity, size_t* produced,
                   uint8_t properties[kLzmaPropertiesSize], const PackProgress& progress) {
   *produced = 0;
-  const uint64_t size = payload.size();
+  const size_t size = payload.size();
   if (size > kMaxPackDictionary) return kPackEncoderError;
 
   lzma_options_lzma opt;

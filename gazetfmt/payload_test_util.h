@@ -11,7 +11,8 @@ namespace gazet {
 // Repeating text with slow changes, as record areas are.
 inline Bytes samplePayload(size_t size) {
   Bytes b(size);
-  for (size_t i = 0; i < size; ++i) b[i] = uint8_t("gazet location text "[i % 20] + (i / 997) % 3);
+  const char* text = "gazet location text ";
+  for (size_t i = 0; i < size; ++i) b[i] = uint8_t(size_t(uint8_t(text[i % 20])) + (i / 997) % 3);
   return b;
 }
 

@@ -98,8 +98,9 @@ Bytes indexesFirst(const Bytes& plain) {
   const size_t indexes = plain.size() - h.spanIndexOffset;
   Bytes out(plain.begin(), plain.begin() + kGazetHeaderSize);
   out.reserve(plain.size());
-  out.insert(out.end(), plain.begin() + h.spanIndexOffset, plain.end());
-  out.insert(out.end(), plain.begin() + kGazetHeaderSize, plain.begin() + h.spanIndexOffset);
+  const auto spanIndex = plain.begin() + std::ptrdiff_t(h.spanIndexOffset);
+  out.insert(out.end(), spanIndex, plain.end());
+  out.insert(out.end(), plain.begin() + kGazetHeaderSize, spanIndex);
   h.recordAreaOffset = uint32_t(kGazetHeaderSize + indexes);
   h.detailIndexOffset = uint32_t(kGazetHeaderSize + (h.detailIndexOffset - h.spanIndexOffset));
   h.spanIndexOffset = uint32_t(kGazetHeaderSize);
@@ -150,7 +151,7 @@ std::string referenceText(const GazetView& view, const TextRef& ref) {
   if (!openGazetView(plain.span(), &view)) return ::testing::AssertionFailure() << "no view";
   std::vector<uint32_t> probes = {0, 1, 0xFFFFFFFE, 0xFFFFFFFF};
   auto near = [&](uint64_t a) {
-    for (int d = -1; d <= 1; ++d) probes.push_back(uint32_t(a + d));
+    for (uint64_t b : {a - 1, a, a + 1}) probes.push_back(uint32_t(b));
   };
   for (const Interval& i : t.intervals) near(i.start);
   for (uint64_t i = 0; i < view.spanCount + view.detailCount; ++i) {
@@ -222,7 +223,7 @@ TEST(DamagedImage, EveryTruncationIsDamaged) {
   Forms forms = fixtureForms();
   for (const Bytes* full : {&forms.plain, &forms.indexesFirst, &forms.packed}) {
     for (size_t length = 0; length < full->size(); ++length) {
-      Bytes cut(full->begin(), full->begin() + length);
+      Bytes cut(full->begin(), full->begin() + std::ptrdiff_t(length));
       LoadedData data;
       EXPECT_EQ(loadGazetDataFromBytes(owned(cut), &data), LoadStatus::kDamaged) << length;
       if (length < 4) continue;
@@ -292,7 +293,7 @@ TEST(DamagedImage, OffsetsPastTheEndAndImpossibleHeads) {
   GazetHeader h;
   ASSERT_TRUE(GazetHeader::decodeFrom(ByteSpan(plain), &h));
   const uint32_t size = uint32_t(plain.size());
-  const uint32_t areaSize = h.spanIndexOffset - kGazetHeaderSize;
+  const uint32_t areaSize = uint32_t(h.spanIndexOffset - kGazetHeaderSize);
   const uint64_t spans = indexEntryCount(h.spanIndexLast);
   const uint64_t entries = spans + indexEntryCount(h.detailIndexLast);
   ASSERT_EQ(fixture.textRefs.size(), 9u);
@@ -330,7 +331,7 @@ TEST(DamagedImage, OffsetsPastTheEndAndImpossibleHeads) {
             [&](Bytes& f) { setU32(f, GazetHeader::kDetailIndexLastAt, v); });
   }
   for (uint64_t i = 0; i < entries; ++i) {
-    const size_t field = h.spanIndexOffset + kIndexEntrySize * i + IndexEntry::kAreaOffsetAt;
+    const size_t field = size_t(h.spanIndexOffset + kIndexEntrySize * i + IndexEntry::kAreaOffsetAt);
     for (uint32_t v : {areaSize + uint32_t(kIndexEntrySize * entries), 0xFFFFFFu}) {
       changed("entry " + std::to_string(i) + " -> " + std::to_string(v),
               [&](Bytes& f) { putU24(&f[field], v); });

@@ -12,6 +12,7 @@
 #include "library/include/rarudideza.h"
 #include "library/testing/gazet_image_builder.h"
 #include "library/testing/real_gazet.h"
+#include "tests/kit/missing_need.h"
 #include "tests/kit/quiet_stdout.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
@@ -291,7 +292,7 @@ TEST(Handle, ThreadsLookUpWhileHandlesAreSwapped) {
 // and through GetAddressInt with the same file loaded, at both of its ends.
 TEST(Handle, RealDatabaseAnswersLikeGetAddressInt) {
   std::string real = realDatabasePath();
-  if (real.empty()) GTEST_SKIP() << "real database not fetched";
+  if (real.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
   TempDir dir;
   {
     QuietStdout quiet;

@@ -175,7 +175,8 @@ bool placeTexts(const GazetView& view, uint64_t textsEnd, LookupTable* t) {
   t->texts.reserve(kRecordTextsAt + keep + kTextSpareBytes);
   t->texts.assign(kRecordTextsAt, 0);
   std::memcpy(t->texts.data() + kUnknownAt, kUnknownCountryText, sizeof kUnknownCountryText);
-  t->texts.insert(t->texts.end(), view.recordArea.begin(), view.recordArea.begin() + keep);
+  const ByteSpan kept = view.recordArea.first(keep);
+  t->texts.insert(t->texts.end(), kept.begin(), kept.end());
   t->texts.resize(t->texts.size() + kTextSpareBytes, 0);
   return true;
 }

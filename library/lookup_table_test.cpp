@@ -10,6 +10,7 @@
 
 #include "library/testing/gazet_image_builder.h"
 #include "library/testing/real_gazet.h"
+#include "tests/kit/missing_need.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 
@@ -195,7 +196,7 @@ Bytes randomImage(std::mt19937& rng) {
   std::vector<uint32_t> inlineTexts, complete;
   auto anyText = [&] { return pool[pick(uint32_t(pool.size() - 1)) + (pick(20) == 0 ? 1 : 0)]; };
   auto record = [&](uint8_t spanFlag) -> uint32_t {
-    uint32_t length = pick(4) == 0 ? rng() : pick(3) == 0 ? pick(300) : pick(4);
+    uint32_t length = pick(4) == 0 ? uint32_t(rng()) : pick(3) == 0 ? pick(300) : pick(4);
     uint32_t k = pick(16);
     if (k == kRecordRef && !complete.empty()) {
       return b.record(kRecordRef, spanFlag, length, {B::ref(complete[pick(uint32_t(complete.size()))])});
@@ -251,7 +252,7 @@ TEST(LookupTable, RandomImagesAnswerAsThePlainSearches) {
 // them, and millions of random addresses.
 TEST(LookupTable, RealDatabaseAnswersAsThePlainSearches) {
   std::string qqwry = realDatabasePath();
-  if (qqwry.empty()) GTEST_SKIP() << "real database not fetched";
+  if (qqwry.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
   TempDir dir;
   Bytes plain = convertToGazet(qqwry, dir.file("gazet.dat"), false);
   ASSERT_FALSE(plain.empty());

@@ -173,7 +173,7 @@ TEST(DamagedSource, TheFixturesThemselvesWalk) {
 TEST(DamagedSource, EveryTruncationIsDamaged) {
   for (const std::vector<uint8_t>& full : {indexLastFixture(), indexFirstFixture().bytes}) {
     for (size_t length = 0; length < full.size(); ++length) {
-      std::vector<uint8_t> cut(full.begin(), full.begin() + length);
+      std::vector<uint8_t> cut(full.begin(), full.begin() + std::ptrdiff_t(length));
       Walk w = walk(cut);
       EXPECT_FALSE(w.ok) << "length " << length;
       EXPECT_EQ(w.printed, kDamaged) << "length " << length;

@@ -62,7 +62,7 @@ uint32_t findText(const TextPool& pool, std::string_view text) {
 uint32_t internText(TextPool& pool, std::string_view text) {
   uint32_t newId = uint32_t(pool.entries.size());
   uint32_t id = pool.index.findOrInsert(
-      hashText(text), [&](uint32_t id) { return pool.entries[id].text == text; }, newId);
+      hashText(text), [&](uint32_t known) { return pool.entries[known].text == text; }, newId);
   if (id == newId) {
     pool.entries.push_back(TextEntry{pool.arena.copy(text), -1});
     pool.totalBytes += uint32_t(text.size()) + 1;

@@ -222,7 +222,12 @@ TEST(ReadSourceTest, RejectedInputsNameThePath) {
   {
     B b;
     b.add(0, 9, "A", "");
-    uint32_t record = b.putRecord(19, std::string("\x05", 1) + B::text("x") + B::text("y"));
+    // Appended, not joined with +: GCC 12 reports a false overlap
+    // (-Wrestrict) in the inlined insert that + makes here.
+    std::string body(1, '\x05');
+    body += B::text("x");
+    body += B::text("y");
+    uint32_t record = b.putRecord(19, body);
     b.entry(10, record).add(20, 29, "C", "");
     variant = b.build();
   }

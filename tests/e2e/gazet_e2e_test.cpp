@@ -13,6 +13,7 @@
 #include "source/source_image.h"
 #include "source/source_reader.h"
 #include "tests/kit/captured_stdout.h"
+#include "tests/kit/missing_need.h"
 #include "tests/kit/qqwry_builder.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
@@ -131,7 +132,7 @@ TEST(GazetEndToEnd, FixtureRangesResolveThroughPlainAndPackedFiles) {
 
 TEST(GazetEndToEnd, RealDatabaseResolvesThroughPlainAndPackedFiles) {
   std::string real = realDatabasePath();
-  if (real.empty()) GTEST_SKIP() << "real database not fetched";
+  if (real.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
   checkConversions(real);
 }
 

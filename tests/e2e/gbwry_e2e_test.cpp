@@ -12,6 +12,7 @@
 #include "source/qqwry_format.h"
 #include "source/source_image.h"
 #include "source/source_reader.h"
+#include "tests/kit/missing_need.h"
 #include "tests/kit/qqwry_builder.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
@@ -29,7 +30,7 @@ bool endsWith(const std::string& s, const std::string& tail) {
 
 TEST(GbwryEndToEnd, RealDatabaseIsRefused) {
   std::string real = realDatabasePath();
-  if (real.empty()) GTEST_SKIP() << "real database not fetched";
+  if (real.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
   for (bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "over an existing file" : "no file before");
     TempDir dir;
@@ -73,7 +74,7 @@ std::vector<uint8_t> firstEntries(const std::string& real, uint32_t count,
 
 TEST(GbwryEndToEnd, ConvertsTheFirst20000EntriesOfTheRealDatabase) {
   std::string real = realDatabasePath();
-  if (real.empty()) GTEST_SKIP() << "real database not fetched";
+  if (real.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
   std::vector<SourceRange> ranges;
   std::vector<uint8_t> input = firstEntries(real, 20000, &ranges);
   ASSERT_EQ(ranges.size(), 20000u);

@@ -17,6 +17,7 @@
 
 #include "common/console.h"
 #include "tests/e2e/sample_gazet.h"
+#include "tests/kit/missing_need.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 
@@ -58,7 +59,7 @@ TEST(LibraryEndToEnd, DataIsLookedForNextToTheHostNotTheLibrary) {
 
 TEST(LibraryEndToEnd, GbkConsoleGetsTheBytesOfTheFile) {
   locale_t gbk = newlocale(LC_ALL_MASK, "zh_CN.GBK", locale_t(0));
-  if (gbk == locale_t(0)) GTEST_SKIP() << "no zh_CN.GBK locale here";
+  if (gbk == locale_t(0)) { GAZET_MISSING_NEED("no zh_CN.GBK locale here"); }
   freelocale(gbk);
   TempDir dir, scratch;
   writeSampleGazet(scratch, "gbk", dir.file("gazet.dat"));
@@ -217,7 +218,7 @@ TEST(LibraryEndToEnd, ToolWritesTheLibraryNextToItself) {
 
 TEST(LibraryEndToEnd, RealDatabaseVerifiesPlainAndPacked) {
   std::string real = realDatabasePath();
-  if (real.empty()) GTEST_SKIP() << "real database not fetched";
+  if (real.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
   for (bool lzma : {false, true}) {
     SCOPED_TRACE(lzma ? "packed" : "plain");
     TempDir dir;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/coding.h"
+#include "tests/kit/missing_need.h"
 #include "tests/kit/qqwry_builder.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
@@ -135,7 +136,7 @@ TEST(Limits, DamagedInputsAreNamedAndRefusedInEveryMode) {
 // Refused without memory beyond the file's own.
 TEST(Limits, HeadersPromisingMoreThanTheFileHolds) {
   std::string real = realDatabasePath();
-  if (real.empty()) GTEST_SKIP() << "real database not fetched";
+  if (real.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
   const std::vector<uint8_t> full = readFileBytes(real);
   std::vector<uint8_t> cut(full.begin(), full.end() - 1);
   std::vector<uint8_t> wholeIndex = full;

@@ -13,6 +13,7 @@
 
 #include "common/console.h"
 #include "source/qqwry_format.h"
+#include "tests/kit/missing_need.h"
 #include "tests/kit/qqwry_builder.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
@@ -221,7 +222,7 @@ TEST(ToolEndToEnd, AnExistingListingSurvivesAFailedWrite) {
 TEST(ToolEndToEnd, GbkConsole) {
   locale_t gbkLocale = ::newlocale(LC_ALL_MASK, "zh_CN.GBK", locale_t(0));
   if (gbkLocale == locale_t(0)) {
-    GTEST_SKIP() << "no zh_CN.GBK locale (localedef -f GBK -i zh_CN zh_CN.GBK)";
+    GAZET_MISSING_NEED("no zh_CN.GBK locale (localedef -f GBK -i zh_CN zh_CN.GBK)");
   }
   ::freelocale(gbkLocale);
   const std::vector<std::string> env = {"LC_ALL=zh_CN.GBK"};
@@ -247,7 +248,7 @@ TEST(ToolEndToEnd, GbkConsole) {
 
 TEST(ToolEndToEnd, ListsTheRealDatabase) {
   std::string real = realDatabasePath();
-  if (real.empty()) GTEST_SKIP() << "real database not fetched";
+  if (real.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
   TempDir dir;
   ProcessResult r = runGazet({"-t", "-i", real}, dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.out;

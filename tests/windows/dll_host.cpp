@@ -33,12 +33,18 @@ struct Exports {
   bool(__cdecl* reload)();
 };
 
+// Through void*: a FARPROC is cast to the export's own type.
+template <typename Function>
+void bindExport(HMODULE dll, const char* name, Function* slot) {
+  *slot = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+}
+
 bool bind(HMODULE dll, Exports* e) {
-  e->getAddress = reinterpret_cast<decltype(e->getAddress)>(GetProcAddress(dll, "_GetAddress"));
-  e->getAddressInt = reinterpret_cast<decltype(e->getAddressInt)>(GetProcAddress(dll, "GetAddressInt"));
-  e->ipCount = reinterpret_cast<decltype(e->ipCount)>(GetProcAddress(dll, "IPCount"));
-  e->dateTime = reinterpret_cast<decltype(e->dateTime)>(GetProcAddress(dll, "DateTime"));
-  e->reload = reinterpret_cast<decltype(e->reload)>(GetProcAddress(dll, "Reload"));
+  bindExport(dll, "_GetAddress", &e->getAddress);
+  bindExport(dll, "GetAddressInt", &e->getAddressInt);
+  bindExport(dll, "IPCount", &e->ipCount);
+  bindExport(dll, "DateTime", &e->dateTime);
+  bindExport(dll, "Reload", &e->reload);
   return e->getAddress && e->getAddressInt && e->ipCount && e->dateTime && e->reload;
 }
 

@@ -482,6 +482,11 @@ def main():
     if not os.path.exists(linux_tool()):
         print("no Linux build in %s to compare with: scripts/build.sh release" % ARGS.linux_build)
         sys.exit(SKIPPED)
+    # In CI the cases of the real database must run, not drop out quietly
+    # (as the C++ tests' GAZET_MISSING_NEED).
+    if os.environ.get("CI") == "true" and not os.path.exists(ARGS.real_db):
+        print("real database not fetched (CI=true: needed, not skipped): %s" % ARGS.real_db)
+        sys.exit(1)
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(globals()[ARGS.group])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
