@@ -29,6 +29,7 @@
 #include "library/include/rarudideza.h"
 #include "library/loaded_data.h"
 #include "library/testing/real_gazet.h"
+#include "lookup/library_binding.h"
 #include "tests/kit/quiet_stdout.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
@@ -37,21 +38,13 @@ namespace gazet {
 namespace {
 
 
-struct Exports {
-  decltype(&GetAddressInt) getAddressInt = nullptr;
-  decltype(&ReloadFrom) reloadFrom = nullptr;
-  decltype(&gazet_open) open = nullptr;
-  decltype(&gazet_lookup) lookup = nullptr;
-  decltype(&gazet_lookup_many) lookupMany = nullptr;
-};
-
 // gazet.dat of the real database, plain and packed, made once per run.
 struct RealData {
   TempDir dir;
   std::string plainPath, packedPath;
   Bytes plain, packed;
   LoadedData loaded;  // from the packed file
-  Exports exports;    // of the built librarudideza.so, loaded with the packed file
+  LibraryBinding exports;  // of the built librarudideza.so, loaded with the packed file
   gazet_db* handle = nullptr;  // the packed file opened through the same library
   std::vector<uint32_t> random, ascending;
   bool ok = false;
@@ -100,7 +93,7 @@ RealData* realData(benchmark::State& state) {
 }
 
 void lookUpThroughExport(benchmark::State& state, const std::vector<uint32_t>& addresses,
-                         const Exports& e) {
+                         const LibraryBinding& e) {
   const size_t mask = addresses.size() - 1;
   size_t i = 0;
   for (auto _ : state) {

@@ -28,6 +28,11 @@ struct OutputResult {
 
 OutputResult writeWholeFile(const std::string& path, ByteSpan content);
 
+// The piece a large output is written and started to disk in: where the
+// system allows it, the write-back of one piece begins while the next is
+// still being written.
+constexpr size_t kOutputPiece = size_t(8) << 20;
+
 // The same protocol for content produced piece by piece: begin() creates the
 // temporary file, append() adds to it, commit() flushes it to disk and
 // renames it over the target. Without a successful commit the temporary

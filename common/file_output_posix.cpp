@@ -62,10 +62,6 @@ void keepAttributes(int fd, const struct stat& old) {
   [[maybe_unused]] int ignored = ::fchmod(fd, old.st_mode & 07777);
 }
 
-// Starts the write-back of a large output while the rest is still being
-// written, so that the fsync before the rename has less left to wait for.
-constexpr size_t kWriteBackPiece = size_t(8) << 20;
-
 bool writeAll(int fd, ByteSpan content) {
   const uint8_t* p = content.data();
   size_t left = content.size();
@@ -142,7 +138,7 @@ OutputResult FileReplacement::append(ByteSpan bytes) {
   }
   written_ += bytes.size();
 #ifdef __linux__
-  if (!direct_ && written_ - writeBackStart_ >= kWriteBackPiece) {
+  if (!direct_ && written_ - writeBackStart_ >= kOutputPiece) {
     // Only a hint to the kernel: the fsync of commit() is what counts.
     ::sync_file_range(fd_, off_t(writeBackStart_), off_t(written_ - writeBackStart_),
                       SYNC_FILE_RANGE_WRITE);
