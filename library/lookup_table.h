@@ -25,6 +25,9 @@ constexpr size_t kTextBufferSize = 1024;
 // GBK bytes of "未知数据", the country text of the unknown location.
 constexpr char kUnknownCountryText[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
 
+// Zero bytes behind the texts: copyText reads up to fifteen past a terminator.
+constexpr size_t kTextSpareBytes = 16;
+
 // The top address bits that index the prefix table (a table of 1 MB; with
 // it, the search of a random address of the real data takes a step or two).
 constexpr unsigned kPrefixBits = 18;
