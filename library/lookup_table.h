@@ -28,9 +28,14 @@ constexpr char kUnknownCountryText[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
 // Zero bytes behind the texts: copyText reads up to fifteen past a terminator.
 constexpr size_t kTextSpareBytes = 16;
 
-// The top address bits that index the prefix table (a table of 1 MB; with
-// it, the search of a random address of the real data takes a step or two).
-constexpr unsigned kPrefixBits = 18;
+// The top address bits that index the prefix table of interval floors (a
+// table of 512 KiB; with it, the search of a random address of the real
+// data takes a step or two).
+constexpr unsigned kPrefixBits = 17;
+// The top address bits that index the table of prefix answers (512 KiB
+// too): three random addresses of four of the real data lie in a prefix of
+// one answer, which then answers without any search.
+constexpr unsigned kAnswerPrefixBits = 16;
 
 // A text of an answer in 32 bits: its offset in LookupTable::texts (the
 // library's own texts, then the record area of the image, where every text
@@ -48,6 +53,10 @@ struct LookupAnswer {
   uint32_t country = 0;  // the country text, as above
   uint32_t area = 0;     // the area text
 };
+
+// The country text of a prefix answer whose prefix holds more than one
+// interval; no packed text has it, as no text lies that far on.
+constexpr uint32_t kSeveralAnswers = 0xFFFFFFFF;
 
 struct Interval {
   uint32_t start = 0;
@@ -108,6 +117,10 @@ struct LookupTable {
   // prefixFloor[p]: the last interval whose start is not above p << (32 -
   // kPrefixBits); one entry more than there are prefixes.
   std::vector<uint32_t> prefixFloor;
+  // prefixAnswer[q]: the answer of every address whose top
+  // kAnswerPrefixBits are q, or a country of kSeveralAnswers when they do
+  // not share one.
+  std::vector<LookupAnswer> prefixAnswer;
   // The empty text and the unknown country text in a 16-byte head, then
   // the record area of the image up to the end of the furthest text its
   // records name, then zero bytes for word-wise copies.
@@ -167,7 +180,9 @@ inline uint64_t zeroByteMask(uint64_t word) {
 // leaves unspecified bytes after it in `dst`. Most texts are shorter than
 // 16 bytes: they take one unconditional 16-byte move and one test that is
 // nearly always true, as a loop that stopped at the terminator would take a
-// mispredicted branch per text.
+// mispredicted branch per text. (A first move of 32 bytes, which nearly
+// every text fits, measured slower on random addresses: it touches a second
+// cache line twice as often.)
 inline void copyText(const uint8_t* src, char* dst) {
   uint64_t w0, w1;
   std::memcpy(&w0, src, 8);
@@ -189,19 +204,26 @@ inline void copyText(const uint8_t* src, char* dst) {
   dst[i] = 0;
 }
 
+// The answer for an address: its prefix's, or the search's where the
+// prefix holds several.
+inline const LookupAnswer& answerOf(const LookupTable& t, uint32_t address) {
+  const LookupAnswer& prefix = t.prefixAnswer[address >> (32 - kAnswerPrefixBits)];
+  return prefix.country != kSeveralAnswers ? prefix : t.intervals[findInterval(t, address)].answer;
+}
+
 // The answer for an address, copied into the two buffers.
 inline void lookupInto(const LookupTable& t, uint32_t address, char* country, char* area) {
-  const LookupAnswer& a = t.intervals[findInterval(t, address)].answer;
+  const LookupAnswer& a = answerOf(t, address);
   copyText(t.texts.data() + textOffset(a.country), country);
   copyText(t.texts.data() + textOffset(a.area), area);
 }
 
 // The whole texts of an address, for checks (not cut to 1023 bytes).
 inline const char* countryTextOf(const LookupTable& t, uint32_t address) {
-  return textAt(t, t.intervals[findInterval(t, address)].answer.country);
+  return textAt(t, answerOf(t, address).country);
 }
 inline const char* areaTextOf(const LookupTable& t, uint32_t address) {
-  return textAt(t, t.intervals[findInterval(t, address)].answer.area);
+  return textAt(t, answerOf(t, address).area);
 }
 
 }  // namespace gazet

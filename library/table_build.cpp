@@ -191,6 +191,25 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
 // The library's texts, the record area up to `textsEnd` and the spare
 // bytes. False when the texts would not fit kTextOffsetBits (a text that
 // runs on far beyond the record area: no file the tool writes).
+// prefixAnswer[q] from the floors: the interval at q's first address
+// answers the whole prefix unless the next one starts inside it.
+void fillPrefixAnswers(LookupTable* t) {
+  constexpr unsigned kShift = 32 - kAnswerPrefixBits;
+  constexpr unsigned kFloorsPerAnswer = 1u << (kPrefixBits - kAnswerPrefixBits);
+  constexpr size_t kAnswers = size_t(1) << kAnswerPrefixBits;
+  static_assert(kAnswerPrefixBits <= kPrefixBits);
+  t->prefixAnswer.resize(kAnswers);
+  const uint32_t* floors = t->prefixFloor.data();
+  const Interval* intervals = t->intervals.data();
+  const size_t count = t->intervals.size();
+  for (size_t q = 0; q < kAnswers; ++q) {
+    const uint32_t i = floors[q * kFloorsPerAnswer];
+    const uint64_t last = (uint64_t(q) << kShift) + ((uint64_t(1) << kShift) - 1);
+    const bool alone = i + 1 == count || intervals[i + 1].start > last;
+    t->prefixAnswer[q] = alone ? intervals[i].answer : LookupAnswer{kSeveralAnswers, 0};
+  }
+}
+
 bool placeTexts(const GazetView& view, uint64_t textsEnd, LookupTable* t) {
   if (kRecordTextsAt + textsEnd > kTextOffsetMask) return false;
   const size_t keep = size_t(textsEnd);
@@ -222,6 +241,7 @@ bool buildLookupTable(const GazetView& view, LookupTable* out) {
   if (!cutIntervals(spans, details, &t)) return false;
   t.intervals.shrinkToFit();
   if (!placeTexts(view, textsEnd, &t)) return false;
+  fillPrefixAnswers(&t);
   *out = std::move(t);
   return true;
 }
