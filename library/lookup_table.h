@@ -16,6 +16,7 @@
 
 #include "common/coding.h"
 #include "gazetfmt/gazet_view.h"
+#include "library/owned_bytes.h"
 
 namespace gazet {
 
@@ -109,6 +110,25 @@ class IntervalArray {
   size_t capacity_ = 0;
 };
 
+// The texts that answers point into: a block of their own, or the image
+// the table was built from, whose record area then stays where it is.
+class TextPool {
+ public:
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  // Takes `block`, whose `size` bytes from `at` on are the texts.
+  void adopt(OwnedBytes block, size_t at, size_t size) {
+    block_ = std::move(block);
+    data_ = block_.data.get() + at;
+    size_ = size;
+  }
+
+ private:
+  OwnedBytes block_;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 struct LookupTable {
   // Interval i runs from intervals[i].start to intervals[i + 1].start - 1
   // (the last to 0xFFFFFFFF); the first starts at 0 and no two neighbours
@@ -124,7 +144,7 @@ struct LookupTable {
   // The empty text and the unknown country text in a 16-byte head, then
   // the record area of the image up to the end of the furthest text its
   // records name, then zero bytes for word-wise copies.
-  Bytes texts;
+  TextPool texts;
 };
 
 inline const char* textAt(const LookupTable& t, uint32_t text) {
@@ -138,8 +158,12 @@ inline size_t textLength(const LookupTable& t, uint32_t text) {
 // Checks every index entry and record of the view (starts strictly
 // ascending, each record decodable with everything it names inside the
 // image) and builds the table. False when any check fails: the image is
-// damaged. Throws std::bad_alloc when memory is short.
-bool buildLookupTable(const GazetView& view, LookupTable* out);
+// damaged. Throws std::bad_alloc when memory is short. With `image`, the
+// block that holds the view's image, the table keeps the image's record
+// area in place as its texts where it can (the header bytes in front of it
+// and the indexes behind it are overwritten, the rest given back), instead
+// of copying it; `image` is then empty.
+bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image = nullptr);
 
 // Position of the interval that holds the address.
 inline uint32_t findInterval(const LookupTable& t, uint32_t address) {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "common/huge_pages.h"
 #include "gazetfmt/covering_answer.h"
 #include "gazetfmt/record_decoder.h"
 #include "library/lookup_table.h"
@@ -188,9 +187,6 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
   return spans.done() && details.done();
 }
 
-// The library's texts, the record area up to `textsEnd` and the spare
-// bytes. False when the texts would not fit kTextOffsetBits (a text that
-// runs on far beyond the record area: no file the tool writes).
 // prefixAnswer[q] from the floors: the interval at q's first address
 // answers the whole prefix unless the next one starts inside it.
 void fillPrefixAnswers(LookupTable* t) {
@@ -210,22 +206,43 @@ void fillPrefixAnswers(LookupTable* t) {
   }
 }
 
-bool placeTexts(const GazetView& view, uint64_t textsEnd, LookupTable* t) {
+// The library's texts in the 16 bytes at `head`.
+void writeOwnTexts(uint8_t* head) {
+  std::memset(head, 0, kRecordTextsAt);
+  std::memcpy(head + kUnknownAt, kUnknownCountryText, sizeof kUnknownCountryText);
+}
+
+// The library's texts, the record area up to `textsEnd` and the spare
+// bytes: in the image's own block where the header leaves room in front of
+// the record area and the indexes behind it, else copied into a block of
+// their own. False when the texts would not fit kTextOffsetBits (a text
+// that runs on far beyond the record area: no file the tool writes).
+bool placeTexts(const GazetView& view, uint64_t textsEnd, OwnedBytes* image, LookupTable* t) {
   if (kRecordTextsAt + textsEnd > kTextOffsetMask) return false;
   const size_t keep = size_t(textsEnd);
-  t->texts.reserve(kRecordTextsAt + keep + kTextSpareBytes);
-  adviseHugePages(t->texts.data(), t->texts.capacity());
-  t->texts.assign(kRecordTextsAt, 0);
-  std::memcpy(t->texts.data() + kUnknownAt, kUnknownCountryText, sizeof kUnknownCountryText);
-  const ByteSpan kept = view.recordArea.first(keep);
-  t->texts.insert(t->texts.end(), kept.begin(), kept.end());
-  t->texts.resize(t->texts.size() + kTextSpareBytes, 0);
+  const size_t total = kRecordTextsAt + keep + kTextSpareBytes;
+  const size_t areaAt = size_t(view.recordArea.data() - view.image.data());
+  if (image != nullptr && image->data.get() == view.image.data() && areaAt >= kRecordTextsAt &&
+      areaAt + keep + kTextSpareBytes <= image->size) {
+    uint8_t* head = image->data.get() + areaAt - kRecordTextsAt;
+    writeOwnTexts(head);
+    std::memset(head + kRecordTextsAt + keep, 0, kTextSpareBytes);
+    image->shrinkTo(areaAt + keep + kTextSpareBytes);
+    t->texts.adopt(std::move(*image), areaAt - kRecordTextsAt, total);
+    return true;
+  }
+  OwnedBytes block;
+  if (!block.allocate(total)) throw std::bad_alloc();
+  writeOwnTexts(block.data.get());
+  if (keep > 0) std::memcpy(block.data.get() + kRecordTextsAt, view.recordArea.data(), keep);
+  std::memset(block.data.get() + kRecordTextsAt + keep, 0, kTextSpareBytes);
+  t->texts.adopt(std::move(block), 0, total);
   return true;
 }
 
 }  // namespace
 
-bool buildLookupTable(const GazetView& view, LookupTable* out) {
+bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image) {
   uint64_t textsEnd = 0;
   const ZeroByteMap zeros(view.recordArea);
   EntryReader spans(view, zeros, view.spanIndex, view.spanCount, true, &textsEnd);
@@ -240,7 +257,7 @@ bool buildLookupTable(const GazetView& view, LookupTable* out) {
   }
   if (!cutIntervals(spans, details, &t)) return false;
   t.intervals.shrinkToFit();
-  if (!placeTexts(view, textsEnd, &t)) return false;
+  if (!placeTexts(view, textsEnd, image, &t)) return false;
   fillPrefixAnswers(&t);
   *out = std::move(t);
   return true;
