@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "gazetfmt/covering_answer.h"
@@ -51,13 +52,13 @@ struct Piece {
 
 // Reads one index in order, decoding and checking every entry once (the
 // starts ascend, the record decodes with everything it names inside the
-// image). `textsEnd` grows to the end of the furthest text decoded.
+// image).
 class EntryReader {
  public:
   EntryReader(const GazetView& view, const ZeroByteMap& zeros, const uint8_t* index,
-              uint64_t count, bool firstFromZero, uint64_t* textsEnd)
+              uint64_t count, bool firstFromZero)
       : area_(view.recordArea), zeros_(zeros), index_(index), count_(count),
-        firstFromZero_(firstFromZero), textsEnd_(textsEnd) {
+        firstFromZero_(firstFromZero) {
     if (count_ > 0) nextStart_ = getU32(index_);
   }
 
@@ -88,6 +89,8 @@ class EntryReader {
     return true;
   }
   bool done() const { return done_; }
+  // The end of the furthest text decoded so far.
+  uint64_t textsEnd() const { return textsEnd_; }
 
  private:
   // Records follow the index in the area, but a kind-4 record points far
@@ -105,20 +108,16 @@ class EntryReader {
     __builtin_prefetch(data + getU24(data + body));
   }
 
+  // A text as the answer holds it. The form decides without a branch, as
+  // the forms of neighbouring records follow no pattern.
   uint32_t slot(const TextRef& ref) {
-    switch (ref.form) {
-      case TextForm::kInline:
-      case TextForm::kRef: {
-        *textsEnd_ = std::max(*textsEnd_, uint64_t(ref.areaOffset) + ref.length + 1);
-        return packText(kRecordTextsAt + ref.areaOffset, ref.length);
-      }
-      case TextForm::kUnknown:
-        return kUnknownAnswer.country;
-      case TextForm::kSpan:
-        return kInheritedText;
-      default:  // kEmpty
-        return packText(kEmptyAt, 0);
-    }
+    static constexpr uint32_t kFormText[] = {packText(kEmptyAt, 0), 0, 0, kInheritedText,
+                                             kUnknownAnswer.country};
+    static_assert(std::size(kFormText) == KindsByForms::kFormCount);
+    const bool inArea = ref.form == TextForm::kInline || ref.form == TextForm::kRef;
+    const uint64_t end = uint64_t(ref.areaOffset) + ref.length + 1;
+    textsEnd_ = std::max(textsEnd_, inArea ? end : 0);
+    return inArea ? packText(kRecordTextsAt + ref.areaOffset, ref.length) : kFormText[size_t(ref.form)];
   }
 
   ByteSpan area_;
@@ -126,7 +125,7 @@ class EntryReader {
   const uint8_t* index_;
   uint64_t count_;
   bool firstFromZero_;
-  uint64_t* textsEnd_;
+  uint64_t textsEnd_ = 0;
   uint64_t position_ = 0;
   uint32_t nextStart_ = 0;
   bool done_ = false;
@@ -243,10 +242,9 @@ bool placeTexts(const GazetView& view, uint64_t textsEnd, OwnedBytes* image, Loo
 }  // namespace
 
 bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image) {
-  uint64_t textsEnd = 0;
   const ZeroByteMap zeros(view.recordArea);
-  EntryReader spans(view, zeros, view.spanIndex, view.spanCount, true, &textsEnd);
-  EntryReader details(view, zeros, view.detailIndex, view.detailCount, false, &textsEnd);
+  EntryReader spans(view, zeros, view.spanIndex, view.spanCount, true);
+  EntryReader details(view, zeros, view.detailIndex, view.detailCount, false);
 
   LookupTable t;
   // Each entry adds at most two boundaries; reserving that bound spares the
@@ -257,7 +255,7 @@ bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image
   }
   if (!cutIntervals(spans, details, &t)) return false;
   t.intervals.shrinkToFit();
-  if (!placeTexts(view, textsEnd, image, &t)) return false;
+  if (!placeTexts(view, std::max(spans.textsEnd(), details.textsEnd()), image, &t)) return false;
   fillPrefixAnswers(&t);
   *out = std::move(t);
   return true;
