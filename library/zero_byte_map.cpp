@@ -38,8 +38,8 @@ inline uint64_t zeroBitsOfBlock(const uint8_t* block) {
 
 ZeroByteMap::ZeroByteMap(ByteSpan bytes) {
   const size_t size = bytes.size();
-  count_ = (uint64_t(size) + 63) / 64;
-  words_.reset(new uint64_t[size_t(count_) + 1]);
+  count_ = size / 64 + (size % 64 != 0 ? 1 : 0);
+  words_.reset(new uint64_t[count_ + 1]);
   const uint8_t* data = bytes.data();
   const size_t whole = size / 64;
   for (size_t w = 0; w < whole; ++w) words_[w] = zeroBitsOfBlock(data + 64 * w);
@@ -50,10 +50,10 @@ ZeroByteMap::ZeroByteMap(ByteSpan bytes) {
   }
 }
 
-bool ZeroByteMap::lengthBeyond(uint64_t word, uint64_t pos, uint32_t* length) const {
+bool ZeroByteMap::lengthBeyond(size_t word, uint64_t pos, uint32_t* length) const {
   for (; word < count_; ++word) {
     if (words_[word] != 0) {
-      *length = uint32_t(64 * word + uint64_t(__builtin_ctzll(words_[word])) - pos);
+      *length = uint32_t(64 * uint64_t(word) + uint64_t(__builtin_ctzll(words_[word])) - pos);
       return true;
     }
   }

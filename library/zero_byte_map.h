@@ -21,7 +21,8 @@ class ZeroByteMap {
   // The length of the terminated text at `pos` (below the mapped size):
   // false when no zero byte follows it inside the bytes.
   bool lengthAt(uint64_t pos, uint32_t* length) const {
-    const uint64_t word = pos >> 6;
+    // `pos` lies inside bytes in memory: it fits a size_t.
+    const size_t word = size_t(pos >> 6);
     const uint64_t bits = words_[word] >> (pos & 63);
     if (bits != 0) {
       *length = uint32_t(__builtin_ctzll(bits));
@@ -31,10 +32,10 @@ class ZeroByteMap {
   }
 
  private:
-  bool lengthBeyond(uint64_t word, uint64_t pos, uint32_t* length) const;
+  bool lengthBeyond(size_t word, uint64_t pos, uint32_t* length) const;
 
   std::unique_ptr<uint64_t[]> words_;  // bit i of word w: byte 64 w + i is zero
-  uint64_t count_ = 0;
+  size_t count_ = 0;
 };
 
 }  // namespace gazet
