@@ -201,20 +201,9 @@ inline uint64_t zeroByteMask(uint64_t word) {
 // Copies the terminated text at `src` into `dst` (kTextBufferSize bytes):
 // at most 1023 bytes, then NUL. Moves eight bytes at a time, so it may read
 // up to fifteen bytes past the terminator (the table's spare bytes) and
-// leaves unspecified bytes after it in `dst`. Most texts are shorter than
-// 16 bytes: they take one unconditional 16-byte move and one test that is
-// nearly always true, as a loop that stopped at the terminator would take a
-// mispredicted branch per text. (A first move of 32 bytes, which nearly
-// every text fits, measured slower on random addresses: it touches a second
-// cache line twice as often.)
-inline void copyText(const uint8_t* src, char* dst) {
-  uint64_t w0, w1;
-  std::memcpy(&w0, src, 8);
-  std::memcpy(&w1, src + 8, 8);
-  std::memcpy(dst, &w0, 8);
-  std::memcpy(dst + 8, &w1, 8);
-  if ((zeroByteMask(w0) | zeroByteMask(w1)) != 0) return;
-  size_t i = 16;
+// leaves unspecified bytes after it in `dst`.
+inline void copyTerminated(const uint8_t* src, char* dst) {
+  size_t i = 0;
   for (; i + 8 < kTextBufferSize; i += 8) {
     uint64_t word;
     std::memcpy(&word, src + i, 8);
@@ -228,6 +217,24 @@ inline void copyText(const uint8_t* src, char* dst) {
   dst[i] = 0;
 }
 
+// copyTerminated for a text as an answer holds it. Most texts are shorter
+// than 16 bytes: they take one unconditional 16-byte move. The choice goes
+// by the length the answer carries, not by the text's bytes, so that the
+// branch is settled as soon as the answer is read, while the text may still
+// be on its way from memory.
+inline void copyText(const LookupTable& t, uint32_t text, char* dst) {
+  const uint8_t* src = t.texts.data() + textOffset(text);
+  const uint32_t length = text >> kTextOffsetBits;
+  std::memcpy(dst, src, 16);
+  if (length < 16) return;
+  if (length < kLongTextLength) {
+    // 16 bytes a step up to the terminator, reading at most fifteen past it.
+    for (uint32_t i = 16; i <= length; i += 16) std::memcpy(dst + i, src + i, 16);
+    return;
+  }
+  copyTerminated(src, dst);
+}
+
 // The answer for an address: its prefix's, or the search's where the
 // prefix holds several.
 inline const LookupAnswer& answerOf(const LookupTable& t, uint32_t address) {
@@ -238,8 +245,8 @@ inline const LookupAnswer& answerOf(const LookupTable& t, uint32_t address) {
 // The answer for an address, copied into the two buffers.
 inline void lookupInto(const LookupTable& t, uint32_t address, char* country, char* area) {
   const LookupAnswer& a = answerOf(t, address);
-  copyText(t.texts.data() + textOffset(a.country), country);
-  copyText(t.texts.data() + textOffset(a.area), area);
+  copyText(t, a.country, country);
+  copyText(t, a.area, area);
 }
 
 // The whole texts of an address, for checks (not cut to 1023 bytes).
