@@ -55,9 +55,12 @@ struct LookupAnswer {
   uint32_t area = 0;     // the area text
 };
 
-// The country text of a prefix answer whose prefix holds more than one
-// interval; no packed text has it, as no text lies that far on.
-constexpr uint32_t kSeveralAnswers = 0xFFFFFFFF;
+// A prefix answer whose prefix holds more than one interval: a country of
+// kSearchMark or above, its low bits the number of intervals to search (0:
+// too many, search by the floors), its area the first of them. No packed
+// text comes that high: a text of 127 bytes or more lies below 2^25 - 128.
+constexpr uint32_t kSearchMark = 0xFFFFFF80;
+constexpr uint32_t kMaxMarkedIntervals = 0x7F;
 
 struct Interval {
   uint32_t start = 0;
@@ -138,8 +141,8 @@ struct LookupTable {
   // kPrefixBits); one entry more than there are prefixes.
   std::vector<uint32_t> prefixFloor;
   // prefixAnswer[q]: the answer of every address whose top
-  // kAnswerPrefixBits are q, or a country of kSeveralAnswers when they do
-  // not share one.
+  // kAnswerPrefixBits are q, or where they do not share one, the intervals
+  // to search (see kSearchMark).
   std::vector<LookupAnswer> prefixAnswer;
   // The empty text and the unknown country text in a 16-byte head, then
   // the record area of the image up to the end of the furthest text its
@@ -239,7 +242,17 @@ inline void copyText(const LookupTable& t, uint32_t text, char* dst) {
 // prefix holds several.
 inline const LookupAnswer& answerOf(const LookupTable& t, uint32_t address) {
   const LookupAnswer& prefix = t.prefixAnswer[address >> (32 - kAnswerPrefixBits)];
-  return prefix.country != kSeveralAnswers ? prefix : t.intervals[findInterval(t, address)].answer;
+  if (prefix.country < kSearchMark) return prefix;
+  uint32_t n = prefix.country & kMaxMarkedIntervals;
+  if (n == 0) return t.intervals[findInterval(t, address)].answer;
+  // The same search as findInterval's, over the intervals the mark names.
+  const Interval* base = t.intervals.data() + prefix.area;
+  while (n > 1) {
+    uint32_t half = n / 2;
+    base = base[half].start <= address ? base + half : base;
+    n -= half;
+  }
+  return base->answer;
 }
 
 // The answer for an address, copied into the two buffers.

@@ -184,6 +184,21 @@ TEST(LookupTable, PrefixAnswersAtTheirEdges) {
   expectSameAsReference(o, 2000, 5);
 }
 
+// A prefix of more intervals than its prefix answer can name: the lookup
+// searches it through the floors.
+TEST(LookupTable, PrefixOfManyIntervals) {
+  constexpr uint32_t kPrefix = uint32_t(1) << (32 - kAnswerPrefixBits);
+  GazetImageBuilder b;
+  for (uint32_t i = 0; i < 2 * kMaxMarkedIntervals; ++i) {
+    b.addSpan(5 * kPrefix + 3 * i, 5 * kPrefix + 3 * i + 1, i % 2 ? "odd" : "even", std::to_string(i));
+  }
+  Opened o;
+  ASSERT_TRUE(open(b.plain(), &o));
+  EXPECT_EQ(fast(o.table, 5 * kPrefix + 3 * 200 + 1), Texts("even", "200"));
+  EXPECT_EQ(fast(o.table, 5 * kPrefix + 3 * 201 + 2), Texts(kUnknown, ""));
+  expectSameAsReference(o, 200, 6);
+}
+
 TEST(LookupTable, WholeAddressSpaceInOneSpan) {
   GazetImageBuilder b;
   b.addSpan(0, 0xFFFFFFFF, "All", "");

@@ -187,7 +187,8 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
 }
 
 // prefixAnswer[q] from the floors: the interval at q's first address
-// answers the whole prefix unless the next one starts inside it.
+// answers the whole prefix unless the next one starts inside it; then the
+// intervals from it to the floor of the next prefix are to be searched.
 void fillPrefixAnswers(LookupTable* t) {
   constexpr unsigned kShift = 32 - kAnswerPrefixBits;
   constexpr unsigned kFloorsPerAnswer = 1u << (kPrefixBits - kAnswerPrefixBits);
@@ -201,7 +202,9 @@ void fillPrefixAnswers(LookupTable* t) {
     const uint32_t i = floors[q * kFloorsPerAnswer];
     const uint64_t last = (uint64_t(q) << kShift) + ((uint64_t(1) << kShift) - 1);
     const bool alone = i + 1 == count || intervals[i + 1].start > last;
-    t->prefixAnswer[q] = alone ? intervals[i].answer : LookupAnswer{kSeveralAnswers, 0};
+    const uint32_t n = floors[(q + 1) * kFloorsPerAnswer] - i + 1;
+    const uint32_t marked = n <= kMaxMarkedIntervals ? n : 0;
+    t->prefixAnswer[q] = alone ? intervals[i].answer : LookupAnswer{kSearchMark | marked, i};
   }
 }
 
