@@ -2,10 +2,12 @@
 // after every record of the image has been checked: the address space cut
 // into intervals of one answer each (a sorted array of interval starts, each
 // beside its answer, so that the search ends in the line that holds the
-// answer), and a table on the top bits of the address
-// that narrows the search to the few intervals of one prefix. A lookup is
-// then a table read, a short branch-free search and two text copies; it
-// allocates nothing and checks nothing.
+// answer), a table on the top 16 bits of the address that answers the
+// prefixes of one answer outright and names the few intervals of the others,
+// and a table of interval floors on the top 17 bits for the searches that
+// need a position. A lookup is then a table read, for one address in four a
+// short branch-free search, and two text copies; it allocates nothing and
+// checks nothing.
 #pragma once
 
 #include <cstdint>
@@ -115,7 +117,7 @@ class IntervalArray {
 
 // The texts that answers point into: a block of their own, or the image
 // the table was built from, whose record area then stays where it is.
-class TextPool {
+class TableTexts {
  public:
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
@@ -147,7 +149,7 @@ struct LookupTable {
   // The empty text and the unknown country text in a 16-byte head, then
   // the record area of the image up to the end of the furthest text its
   // records name, then zero bytes for word-wise copies.
-  TextPool texts;
+  TableTexts texts;
 };
 
 inline const char* textAt(const LookupTable& t, uint32_t text) {

@@ -70,7 +70,6 @@ class EntryReader {
       return false;
     }
     const uint8_t* e = index_ + position_ * kIndexEntrySize;
-    if (position_ + kLookAhead < count_) prefetchTarget(e + kLookAhead * kIndexEntrySize);
     const uint32_t start = nextStart_;
     DecodedRecord rec;
     const auto measure = [this](uint64_t at, uint32_t* length) { return zeros_.lengthAt(at, length); };
@@ -93,21 +92,6 @@ class EntryReader {
   uint64_t textsEnd() const { return textsEnd_; }
 
  private:
-  // Records follow the index in the area, but a kind-4 record points far
-  // back to its target: its head is fetched this many entries ahead, so
-  // that its read does not wait for memory.
-  static constexpr uint64_t kLookAhead = 16;
-
-  void prefetchTarget(const uint8_t* entry) const {
-    const uint8_t* data = area_.data();
-    const uint64_t offset = getU24(entry + IndexEntry::kAreaOffsetAt);
-    if (offset >= area_.size()) return;
-    const RecordHead head = RecordHead::unpack(data[offset]);
-    const uint64_t body = head.bodyAt(offset);
-    if (head.kind != kRecordRef || body + kAreaRefSize > area_.size()) return;
-    __builtin_prefetch(data + getU24(data + body));
-  }
-
   // A text as the answer holds it. The form decides without a branch, as
   // the forms of neighbouring records follow no pattern.
   uint32_t slot(const TextRef& ref) {
