@@ -28,9 +28,9 @@
 #include "gazetfmt/lzma_codec.h"
 #include "library/include/rarudideza.h"
 #include "library/loaded_data.h"
-#include "library/testing/real_gazet.h"
 #include "lookup/library_binding.h"
 #include "tests/kit/quiet_stdout.h"
+#include "tests/kit/real_gazet.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 

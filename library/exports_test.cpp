@@ -9,7 +9,8 @@
 
 #include "gazetfmt/packed_block.h"
 #include "library/include/rarudideza.h"
-#include "library/testing/gazet_image_builder.h"
+#include "tests/kit/address.h"
+#include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
@@ -81,10 +82,6 @@ class StderrCapture {
 
 using Texts = std::pair<std::string, std::string>;
 Texts texts(const LocationResult* r) { return {r->country, r->area}; }
-
-constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
 
 Bytes sampleImage(const char* area, uint32_t recordCount, bool packed) {
   GazetImageBuilder b;

@@ -10,10 +10,11 @@
 
 #include "gazetfmt/packed_block.h"
 #include "library/include/rarudideza.h"
-#include "library/testing/gazet_image_builder.h"
-#include "library/testing/real_gazet.h"
+#include "tests/kit/address.h"
+#include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/missing_need.h"
 #include "tests/kit/quiet_stdout.h"
+#include "tests/kit/real_gazet.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 
@@ -22,10 +23,6 @@ namespace {
 
 // GBK bytes of "未知数据".
 const std::string kUnknown = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
-
-constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
 
 using Texts = std::pair<std::string, std::string>;
 Texts texts(const gazet_answer& a) {

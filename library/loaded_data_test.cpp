@@ -5,7 +5,8 @@
 #include <functional>
 
 #include "gazetfmt/packed_block.h"
-#include "library/testing/gazet_image_builder.h"
+#include "tests/kit/gazet_image_builder.h"
+#include "tests/kit/owned_copy.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
@@ -27,10 +28,7 @@ GazetImageBuilder sampleBuilder() {
 }
 
 LoadStatus loadBytes(const Bytes& file, LoadedData* out) {
-  OwnedBytes owned;
-  EXPECT_TRUE(owned.allocate(file.size()));
-  std::copy(file.begin(), file.end(), owned.data.get());
-  return loadGazetDataFromBytes(std::move(owned), out);
+  return loadGazetDataFromBytes(ownedCopy(file), out);
 }
 
 TEST(LoadedData, PlainAndPackedLoadAlike) {

@@ -22,12 +22,6 @@
 namespace gazet {
 namespace {
 
-const std::vector<std::string> kUtf8Console = {"LC_ALL=C.UTF-8"};
-
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The model the tool builds from `path`, built here by the same walk.
 bool readModel(const std::string& path, Model* model, uint32_t* inputSize) {
   SourceImage image;
@@ -147,7 +141,7 @@ TEST(GazetEndToEnd, OutputThatCannotBeCreatedFailsTheRun) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find("条有效数据\n无法打开" + out + "\n转换消耗"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("qqwry: "), std::string::npos) << r.out;
-  EXPECT_TRUE(endsWith(r.out, "秒\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("秒\n")) << r.out;
 }
 
 }  // namespace
