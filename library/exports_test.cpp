@@ -148,8 +148,9 @@ TEST(Exports, LoadFailuresPrintTheirLine) {
     Bytes file;
     std::string line;
   } cases[] = {
-      {"56 bytes", Bytes(plain.begin(), plain.begin() + 56), "Gazet.dat文件已损坏,请重新下载.\n"},
-      {"one byte changed", [&] { Bytes f = plain; f[70] ^= 1; return f; }(),
+      {"56 bytes", Bytes(plain.begin(), plain.begin() + kGazetHeaderSize - 1),
+       "Gazet.dat文件已损坏,请重新下载.\n"},
+      {"one byte changed", [&] { Bytes f = plain; f[kRecordAreaOffset + 13] ^= 1; return f; }(),
        "Gazet.dat文件已损坏,请重新下载.\n"},
       {"version", withSealedByte(plain, GazetHeader::kVersionAt, 2), "gazet.dat格式版本与本程序不附.\n"},
       {"property byte", withSealedByte(packed, kGazetHeaderSize + PackedHead::kPropertiesAt, 225), "无法初始化解码器.\n"},

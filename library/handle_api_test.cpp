@@ -174,8 +174,9 @@ TEST(Handle, FailedOpensKeepNothingAndLeaveOtherHandlesWorking) {
     int status;
   } cases[] = {
       {"empty", {}, GAZET_DAMAGED},
-      {"56 bytes", Bytes(good.begin(), good.begin() + 56), GAZET_DAMAGED},
-      {"one byte changed", [&] { Bytes f = good; f[70] ^= 1; return f; }(), GAZET_DAMAGED},
+      {"56 bytes", Bytes(good.begin(), good.begin() + kGazetHeaderSize - 1),
+       GAZET_DAMAGED},
+      {"one byte changed", [&] { Bytes f = good; f[kRecordAreaOffset + 13] ^= 1; return f; }(), GAZET_DAMAGED},
       {"version", withSealedByte(good, GazetHeader::kVersionAt, 2), GAZET_BAD_VERSION},
       {"property byte", withSealedByte(packed, kGazetHeaderSize + PackedHead::kPropertiesAt, 225), GAZET_BAD_PROPERTIES},
       {"short stream", withShortStream(packed, 10), GAZET_UNPACK_FAILED},

@@ -54,18 +54,16 @@ TEST(LoadedData, PlainAndPackedLoadAlike) {
 
 TEST(LoadedData, DateTextPrintsTheFieldsAsStored) {
   struct Case {
-    uint32_t year, month, day, hour, minute, secondField;
+    BuildTime time;
     const char* text;
   } cases[] = {
-      {5, 6, 25, 17, 1, 12, "2005-06-25 17:01:24"},
-      {0, 0, 0, 0, 0, 0, "2000-00-00 00:00:00"},
-      {127, 15, 31, 31, 63, 31, "2127-15-31 31:63:62"},  // no range checks
+      {{2005, 6, 25, 17, 1, 24}, "2005-06-25 17:01:24"},
+      {{2000, 0, 0, 0, 0, 0}, "2000-00-00 00:00:00"},
+      {{2127, 15, 31, 31, 63, 62}, "2127-15-31 31:63:62"},  // no range checks
   };
   for (const Case& c : cases) {
-    uint32_t packed = c.year | c.month << 7 | c.day << 11 | c.hour << 16 | c.minute << 21 |
-                      c.secondField << 27;
     char text[kDateTextSize];
-    formatDateText(packed, text);
+    formatDateText(packBuildTime(c.time), text);
     EXPECT_STREQ(text, c.text);
   }
 }
@@ -87,11 +85,12 @@ constexpr size_t kPropertiesByte = kGazetHeaderSize + PackedHead::kPropertiesAt;
 
 TEST(LoadedData, RejectsEveryDamageWithItsStatus) {
   const Damage damages[] = {
-      {"56 bytes", false, [](Bytes& f) { f.resize(56); }, false, LoadStatus::kDamaged},
+      {"56 bytes", false, [](Bytes& f) { f.resize(kGazetHeaderSize - 1); }, false,
+       LoadStatus::kDamaged},
       {"empty", false, [](Bytes& f) { f.clear(); }, false, LoadStatus::kDamaged},
-      {"checksum byte", false, [](Bytes& f) { f[0] ^= 1; }, false, LoadStatus::kDamaged},
+      {"checksum byte", false, [](Bytes& f) { f[H::kChecksumAt] ^= 1; }, false, LoadStatus::kDamaged},
       {"version byte", false, [](Bytes& f) { f[H::kVersionAt] ^= 0x40; }, false, LoadStatus::kDamaged},
-      {"record byte", false, [](Bytes& f) { f[60] ^= 1; }, false, LoadStatus::kDamaged},
+      {"record byte", false, [](Bytes& f) { f[kRecordAreaOffset + 3] ^= 1; }, false, LoadStatus::kDamaged},
       {"last byte", false, [](Bytes& f) { f.back() ^= 0x80; }, false, LoadStatus::kDamaged},
       {"packed byte", true, [](Bytes& f) { f[f.size() / 2] ^= 4; }, false, LoadStatus::kDamaged},
       {"packed cut short", true, [](Bytes& f) { f.resize(f.size() - 5); }, false,
