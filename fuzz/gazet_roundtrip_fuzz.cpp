@@ -26,7 +26,6 @@
 #include "source/model.h"
 #include "tests/kit/model_builder.h"
 #include "tests/kit/owned_copy.h"
-#include "tests/kit/quiet_stdout.h"
 #include "tests/kit/reference_text.h"
 
 namespace gazet {
@@ -157,11 +156,6 @@ void checkPackedAgainstPlain(const Bytes& packed, const Bytes& plain) {
 
 }  // namespace
 }  // namespace gazet
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static gazet::QuietStdout quiet;  // the code under test prints its lines
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gazet;
