@@ -45,13 +45,17 @@ void writeSampleGazet(const TempDir& scratch, const std::string& tag, const std:
 
 namespace {
 
-// The path of the AddressSanitizer runtime this test runs with, or empty.
+// The path of the AddressSanitizer runtime this test runs with (GCC's, or
+// clang's shared one), or empty.
 std::string sanitizerRuntime() {
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) {
     size_t at = line.find('/');
-    if (at != std::string::npos && line.find("libasan.so") != std::string::npos) return line.substr(at);
+    if (at == std::string::npos) continue;
+    if (line.find("libasan.so") != std::string::npos || line.find("libclang_rt.asan") != std::string::npos) {
+      return line.substr(at);
+    }
   }
   return "";
 }
