@@ -10,11 +10,10 @@
 
 #include "common/console.h"
 #include "gazetfmt/gazet_format.h"
-#include "source/source_image.h"
-#include "source/source_reader.h"
 #include "tests/kit/captured_stdout.h"
 #include "tests/kit/missing_need.h"
 #include "tests/kit/qqwry_builder.h"
+#include "tests/kit/real_gazet.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/written_gazet.h"
@@ -24,11 +23,9 @@ namespace {
 
 // The model the tool builds from `path`, built here by the same walk.
 bool readModel(const std::string& path, Model* model, uint32_t* inputSize) {
-  SourceImage image;
   CapturedStdout capture;
-  bool ok = loadSource(path, &image) && readSource(image, path, "", model);
+  bool ok = readQqwryModel(path, "", model, inputSize);
   capture.take();
-  *inputSize = image.size;
   return ok;
 }
 

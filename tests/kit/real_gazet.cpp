@@ -7,12 +7,20 @@
 
 namespace gazet {
 
+bool readQqwryModel(const std::string& qqwryPath, const std::string& discard, Model* model,
+                    uint32_t* inputSize) {
+  SourceImage image;
+  if (!loadSource(qqwryPath, &image)) return false;
+  *inputSize = image.size;
+  return readSource(image, qqwryPath, discard, model);
+}
+
 bool convertQqwry(const std::string& qqwryPath, const std::string& outputPath, bool useLzma,
                   const std::string& discard) {
-  SourceImage image;
   Model model;
-  return loadSource(qqwryPath, &image) && readSource(image, qqwryPath, discard, &model) &&
-         buildGazetFile(model, GazetOutputSettings{outputPath, useLzma, image.size}).written;
+  uint32_t inputSize = 0;
+  return readQqwryModel(qqwryPath, discard, &model, &inputSize) &&
+         buildGazetFile(model, GazetOutputSettings{outputPath, useLzma, inputSize}).written;
 }
 
 Bytes convertToGazet(const std::string& qqwryPath, const std::string& outputPath, bool useLzma) {
