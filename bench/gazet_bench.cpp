@@ -16,9 +16,8 @@
 #include "export/gazet_writer.h"
 #include "gazetfmt/lzma_codec.h"
 #include "gazetfmt/packed_block.h"
-#include "source/source_image.h"
-#include "source/source_reader.h"
 #include "tests/kit/quiet_stdout.h"
+#include "tests/kit/real_gazet.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 
@@ -30,17 +29,15 @@ struct RealData {
   bool loaded = false;
   uint32_t inputSize = 0;
   Model model;    // as the walk leaves it, placement state untouched
-  Bytes payload;  // the plain file from offset 57
+  Bytes payload;  // the plain file after its header
 };
 
 const RealData& realData() {
   static RealData data = [] {
     RealData d;
     std::string path = realDatabasePath();
-    SourceImage image;
     QuietStdout quiet;
-    if (path.empty() || !loadSource(path, &image) || !readSource(image, path, "", &d.model)) return d;
-    d.inputSize = image.size;
+    if (path.empty() || !readQqwryModel(path, "", &d.model, &d.inputSize)) return d;
     Model copy = d.model;
     TempDir dir;
     if (!buildGazetFile(copy, GazetOutputSettings{dir.file("gazet.dat"), false, d.inputSize}).written) return d;
