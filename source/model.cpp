@@ -17,7 +17,6 @@ void IdIndex::grow(size_t slotCount) {
 }
 
 void IdIndex::reserve(size_t count) {
-  placePending();
   size_t need = 16;
   while (need * 3 < count * 4) need <<= 1;
   if (need > slots_.size()) grow(need);
@@ -61,13 +60,9 @@ uint32_t findText(const TextPool& pool, std::string_view text) {
 }
 
 uint32_t internText(TextPool& pool, std::string_view text) {
-  return internHashedText(pool, text, hashText(text));
-}
-
-uint32_t internHashedText(TextPool& pool, std::string_view text, uint64_t hash) {
   uint32_t newId = uint32_t(pool.entries.size());
   uint32_t id = pool.index.findOrInsert(
-      hash, [&](uint32_t known) { return pool.entries[known].text == text; }, newId);
+      hashText(text), [&](uint32_t known) { return pool.entries[known].text == text; }, newId);
   if (id == newId) {
     pool.entries.push_back(TextEntry{pool.arena.copy(text), -1});
     pool.totalBytes += uint32_t(text.size()) + 1;
@@ -75,18 +70,10 @@ uint32_t internHashedText(TextPool& pool, std::string_view text, uint64_t hash) 
   return id;
 }
 
-namespace {
-
-uint64_t hashLocation(uint32_t countryId, uint32_t areaId) {
+uint32_t internLocation(LocationTable& table, uint32_t countryId, uint32_t areaId) {
   uint64_t key = (uint64_t(countryId) << 32) | areaId;
   uint64_t h = key * 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 29);
-}
-
-}  // namespace
-
-uint32_t internLocation(LocationTable& table, uint32_t countryId, uint32_t areaId) {
-  const uint64_t h = hashLocation(countryId, areaId);
+  h ^= h >> 29;
   auto equal = [&](uint32_t id) {
     const LocationEntry& e = table.entries[id];
     return e.countryId == countryId && e.areaId == areaId;
@@ -94,13 +81,6 @@ uint32_t internLocation(LocationTable& table, uint32_t countryId, uint32_t areaI
   uint32_t newId = uint32_t(table.entries.size());
   uint32_t id = table.index.findOrInsert(h, equal, newId);
   if (id == newId) table.entries.push_back(LocationEntry{countryId, areaId, -1, 0});
-  return id;
-}
-
-uint32_t addNewLocation(LocationTable& table, uint32_t countryId, uint32_t areaId) {
-  uint32_t id = uint32_t(table.entries.size());
-  table.index.insertAbsent(hashLocation(countryId, areaId), id);
-  table.entries.push_back(LocationEntry{countryId, areaId, -1, 0});
   return id;
 }
 

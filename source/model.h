@@ -46,7 +46,6 @@ class IdIndex {
   uint32_t find(uint64_t hash, Equal equal) const {
     if (slots_.empty()) return kNone;
     uint32_t h = fold(hash);
-    if (pending_.id != kNone && pending_.hash == h && equal(pending_.id)) return pending_.id;
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
       if (s.id == kNone) return kNone;
@@ -56,7 +55,6 @@ class IdIndex {
   // The id of the key when present; otherwise `newId`, inserted for it.
   template <typename Equal>
   uint32_t findOrInsert(uint64_t hash, Equal equal, uint32_t newId) {
-    placePending();
     if (isFullFor(count_ + 1)) grow(slots_.empty() ? 16 : slots_.size() * 2);
     uint32_t h = fold(hash);
     size_t i = h & mask_;
@@ -68,22 +66,6 @@ class IdIndex {
     slots_[i] = Slot{h, newId};
     ++count_;
     return newId;
-  }
-  // Adds `id` for a key the caller knows to be absent. Its slot is filled by
-  // the next call that adds to the index: the slot, asked for now, has
-  // arrived in the cache by then, and the caller goes on without waiting
-  // for it. `find` sees the id at once.
-  void insertAbsent(uint64_t hash, uint32_t id) {
-    placePending();
-    if (isFullFor(count_ + 1)) grow(slots_.empty() ? 16 : slots_.size() * 2);
-    pending_ = Slot{fold(hash), id};
-    __builtin_prefetch(&slots_[pending_.hash & mask_]);
-    ++count_;
-  }
-  // Starts loading the slot a lookup of `hash` begins at, so that a lookup
-  // soon after finds it in the cache.
-  void prefetch(uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[fold(hash) & mask_]);
   }
   void reserve(size_t count);
   size_t size() const { return count_; }
@@ -97,15 +79,7 @@ class IdIndex {
     uint32_t id = kNone;
   };
   void grow(size_t slotCount);
-  void placePending() {
-    if (pending_.id == kNone) return;
-    size_t i = pending_.hash & mask_;
-    while (slots_[i].id != kNone) i = (i + 1) & mask_;
-    slots_[i] = pending_;
-    pending_.id = kNone;
-  }
   HugePageVector<Slot> slots_;
-  Slot pending_;  // counted in count_, not yet in slots_
   size_t mask_ = 0;
   size_t count_ = 0;
 };
@@ -148,15 +122,10 @@ uint64_t hashText(std::string_view text);
 
 // The id of the text, adding it when it is new.
 uint32_t internText(TextPool& pool, std::string_view text);
-// internText for a text whose hashText the caller has at hand.
-uint32_t internHashedText(TextPool& pool, std::string_view text, uint64_t hash);
 // The id of the text, or IdIndex::kNone when the pool does not hold it.
 uint32_t findText(const TextPool& pool, std::string_view text);
 // The id of the pair of texts given by their pool ids, adding it when new.
 uint32_t internLocation(LocationTable& table, uint32_t countryId, uint32_t areaId);
-// internLocation for a pair the table cannot hold yet, since one of its
-// texts has just entered the pool: adds it without looking for it first.
-uint32_t addNewLocation(LocationTable& table, uint32_t countryId, uint32_t areaId);
 // The id of the (empty, empty) location, adding the empty text and the
 // location when the walk never met them.
 uint32_t internEmptyLocation(Model& model);

@@ -72,45 +72,5 @@ TEST(LocationTableTest, PairsAreTheirTwoTexts) {
   EXPECT_EQ(m.texts.entries.size(), 5u);
 }
 
-// A pair added as absent is found at once, before its slot is filled, and
-// keeps its id while the index grows around it.
-TEST(LocationTableTest, PairsAddedAsAbsentAreFoundAtOnce) {
-  LocationTable table;
-  const uint32_t count = 3000;  // the index grows from 16 slots many times
-  std::vector<uint32_t> ids;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t id = addNewLocation(table, i, i + 1);
-    ASSERT_EQ(id, table.entries.size() - 1);
-    ASSERT_EQ(internLocation(table, i, i + 1), id) << "the latest pair";
-    // A looked-up pair that is new lands behind it.
-    ASSERT_EQ(internLocation(table, i + 1, i), id + 1) << i;
-    ids.push_back(id);
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    ASSERT_EQ(internLocation(table, i, i + 1), ids[i]) << i;
-    ASSERT_EQ(internLocation(table, i + 1, i), ids[i] + 1) << i;
-  }
-  EXPECT_EQ(table.entries.size(), 2 * count);
-}
-
-// The index on its own: an id inserted as absent is visible to find before
-// any later insert places it.
-TEST(IdIndexTest, AnAbsentInsertIsFoundBeforeItIsPlaced) {
-  IdIndex index;
-  auto is = [](uint32_t want) { return [want](uint32_t id) { return id == want; }; };
-  index.insertAbsent(7, 0);
-  EXPECT_EQ(index.find(7, is(0)), 0u);
-  EXPECT_EQ(index.find(7, is(5)), IdIndex::kNone);
-  EXPECT_EQ(index.size(), 1u);
-  index.insertAbsent(7, 1);  // the same hash: the first id moves into its slot
-  EXPECT_EQ(index.find(7, is(0)), 0u);
-  EXPECT_EQ(index.find(7, is(1)), 1u);
-  EXPECT_EQ(index.findOrInsert(7, is(1), 2), 1u);
-  EXPECT_EQ(index.findOrInsert(7, is(9), 2), 2u);
-  index.reserve(1000);
-  for (uint32_t id = 0; id < 3; ++id) EXPECT_EQ(index.find(7, is(id)), id) << id;
-  EXPECT_EQ(index.size(), 3u);
-}
-
 }  // namespace
 }  // namespace gazet

@@ -23,11 +23,6 @@ class OffsetMemo {
     }
   }
 
-  // Starts loading the slot a find of `offset` begins at.
-  void prefetch(uint32_t offset) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[slotOf(offset)]);
-  }
-
   // `offset` must be absent; file offsets here are below 2^32 - 1.
   void insert(uint32_t offset, const Value& value) {
     if ((count_ + 1) * 2 > slots_.size()) grow();

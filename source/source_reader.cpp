@@ -15,37 +15,6 @@ void printVariant(const std::string& inputPath) {
 
 void printOutOfOrder() { printLine("QQwry.dat有逻辑错误,请确保生成它的程序没有问题."); }
 
-// One text of a location part on its way into the pool: its id when a
-// redirect to it was met before, else the text as the pool keeps it
-// (trimmed, the discard text made empty) and its hash.
-struct PendingText {
-  std::string_view text;
-  uint64_t hash = 0;
-  uint32_t offset = 0;  // where the text begins in the file
-  uint32_t id = 0;
-  bool redirected = false;
-  bool known = false;  // `id` holds the text's id already
-};
-
-// What the walk reads of an entry a few entries before it turns to it.
-// The hash slots the entry will look at are scattered over megabytes, and
-// the walk's other tables push them out of the cache between two visits:
-// reading ahead asks for them early, so that they have arrived when the
-// entry's turn comes. Nothing here changes the model; errors wait for their
-// entry's turn, so that they are told in file order.
-struct EntryAhead {
-  QqwryEntryHead head;
-  EntryStatus status = EntryStatus::kOk;
-  bool textsRead = false;  // the record's own location part: texts below
-  bool textsDamaged = false;
-  PendingText country;
-  PendingText area;
-};
-
-// Entries read ahead: enough to cover a cache miss with the work of the
-// entries in between.
-constexpr uint32_t kEntriesAhead = 8;
-
 // One walk's working state. The two memos remember, by file offset, what a
 // shared location part and a redirected text were made into: a later entry
 // that leads to the same offset gets the same ids without decoding, hashing
@@ -65,12 +34,10 @@ class Walker {
   };
 
   void reserveRoom(uint32_t entryCount);
-  void readAhead(uint32_t entryOffset, EntryAhead* ahead) const;
-  PendingText prepareText(std::string_view text, uint32_t offset, bool redirected) const;
-  bool readEntry(const EntryAhead& ahead, Location* location);
-  bool locate(const EntryAhead& ahead, Location* location);
-  bool textId(const PendingText& pending, uint32_t* id);
+  bool readEntry(uint32_t entryOffset, QqwryEntryHead* head, Location* location);
+  bool locate(const QqwryEntryHead& head, Location* location);
   bool addRange(const QqwryEntryHead& head, const Location& location);
+  bool textId(std::string_view text, uint32_t offset, bool redirected, uint32_t* id);
 
   ByteSpan bytes_;
   const std::string& inputPath_;
@@ -82,108 +49,49 @@ class Walker {
   uint32_t merges_ = 0;   // entries whose range extended the one before
 };
 
-// Decodes the entry's head and, for a location part of its own, its texts,
-// and asks for the memo and pool slots its turn will look at.
-void Walker::readAhead(uint32_t entryOffset, EntryAhead* ahead) const {
-  ahead->status = decodeQqwryEntryHead(bytes_, entryOffset, &ahead->head);
-  ahead->textsRead = false;
-  if (ahead->status != EntryStatus::kOk) return;
-  const QqwryEntryHead& head = ahead->head;
-  if (head.sharedLocation) {
-    sharedLocations_.prefetch(head.locationOffset);
-    return;
-  }
-  QqwryTexts texts;
-  ahead->textsRead = true;
-  ahead->textsDamaged = !decodeQqwryTexts(bytes_, head.locationOffset, &texts);
-  if (ahead->textsDamaged) return;
-  ahead->country = prepareText(texts.country, texts.countryOffset, texts.countryRedirected);
-  ahead->area = prepareText(texts.area, texts.areaOffset, texts.areaRedirected);
-}
-
-// The text's id when a redirect to it was met before; otherwise the text as
-// the pool keeps it, its hash, and its pool slot on its way into the cache.
-PendingText Walker::prepareText(std::string_view text, uint32_t offset, bool redirected) const {
-  PendingText pending;
-  pending.offset = offset;
-  pending.redirected = redirected;
+// False when the text is new and the pool's 32-bit byte count cannot take
+// it. Each text of a real file is stored once, so its texts add up to less
+// than the file; only redirects into the middle of other texts can add up to
+// more, and a file of a megabyte could then ask for gigabytes.
+bool Walker::textId(std::string_view text, uint32_t offset, bool redirected, uint32_t* id) {
   if (redirected) {
     if (const uint32_t* known = sharedTexts_.find(offset)) {
-      pending.id = *known;
-      pending.known = true;
-      return pending;
-    }
-  }
-  text = trimSpaces(text);
-  if (!discardText_.empty() && text == discardText_) text = std::string_view();
-  pending.text = text;
-  pending.hash = hashText(text);
-  model_->texts.index.prefetch(pending.hash);
-  return pending;
-}
-
-// Interns a prepared text. False when the text is new and the pool's 32-bit
-// byte count cannot take it. Each text of a real file is stored once, so
-// its texts add up to less than the file; only redirects into the middle of
-// other texts can add up to more, and a file of a megabyte could then ask
-// for gigabytes.
-bool Walker::textId(const PendingText& pending, uint32_t* id) {
-  if (pending.known) {
-    *id = pending.id;
-    return true;
-  }
-  // An entry after the preparing one, or the country of this one, may have
-  // met the redirect since.
-  if (pending.redirected) {
-    if (const uint32_t* known = sharedTexts_.find(pending.offset)) {
       *id = *known;
       return true;
     }
   }
+  text = trimSpaces(text);
+  if (!discardText_.empty() && text == discardText_) text = std::string_view();
   TextPool& pool = model_->texts;
-  if (uint64_t(pool.totalBytes) + pending.text.size() + 1 > UINT32_MAX &&
-      findText(pool, pending.text) == IdIndex::kNone) {
+  if (uint64_t(pool.totalBytes) + text.size() + 1 > UINT32_MAX &&
+      findText(pool, text) == IdIndex::kNone) {
     return false;
   }
-  *id = internHashedText(pool, pending.text, pending.hash);
-  if (pending.redirected) sharedTexts_.insert(pending.offset, *id);
+  *id = internText(pool, text);
+  if (redirected) sharedTexts_.insert(offset, *id);
   return true;
 }
 
 // The ids of the entry's texts and location, interned country first, then
 // area, then the pair. False (with the message printed) when a text leaves
 // the image or the pool cannot count it.
-bool Walker::locate(const EntryAhead& ahead, Location* location) {
-  const QqwryEntryHead& head = ahead.head;
-  EntryAhead shared;
-  const EntryAhead* texts = &ahead;
+bool Walker::locate(const QqwryEntryHead& head, Location* location) {
   if (head.sharedLocation) {
     if (const Location* known = sharedLocations_.find(head.locationOffset)) {
       *location = *known;
       return true;
     }
-    // The first visit of a shared part reads its texts only now.
-    QqwryTexts decoded;
-    shared.textsDamaged = !decodeQqwryTexts(bytes_, head.locationOffset, &decoded);
-    if (!shared.textsDamaged) {
-      shared.country =
-          prepareText(decoded.country, decoded.countryOffset, decoded.countryRedirected);
-      shared.area = prepareText(decoded.area, decoded.areaOffset, decoded.areaRedirected);
-    }
-    texts = &shared;
   }
+  QqwryTexts texts;
   uint32_t countryId = 0;
   uint32_t areaId = 0;
-  const size_t textsBefore = model_->texts.entries.size();
-  if (texts->textsDamaged || !textId(texts->country, &countryId) ||
-      !textId(texts->area, &areaId)) {
+  if (!decodeQqwryTexts(bytes_, head.locationOffset, &texts) ||
+      !textId(texts.country, texts.countryOffset, texts.countryRedirected, &countryId) ||
+      !textId(texts.area, texts.areaOffset, texts.areaRedirected, &areaId)) {
     printDamagedInput(inputPath_);
     return false;
   }
-  // A pair with a text new to the pool is new itself.
-  location->locationId = model_->texts.entries.size() != textsBefore
-                             ? addNewLocation(model_->locations, countryId, areaId)
-                             : internLocation(model_->locations, countryId, areaId);
+  location->locationId = internLocation(model_->locations, countryId, areaId);
   const auto& pool = model_->texts.entries;
   location->isEmpty = pool[countryId].text.empty() && pool[areaId].text.empty();
   if (head.sharedLocation) sharedLocations_.insert(head.locationOffset, *location);
@@ -207,8 +115,8 @@ void Walker::reserveRoom(uint32_t entryCount) {
 
 // The entry's range and the ids of its location. False (with the message
 // printed) for an entry of a variant format or one that leaves the image.
-bool Walker::readEntry(const EntryAhead& ahead, Location* location) {
-  switch (ahead.status) {
+bool Walker::readEntry(uint32_t entryOffset, QqwryEntryHead* head, Location* location) {
+  switch (decodeQqwryEntryHead(bytes_, entryOffset, head)) {
     case EntryStatus::kOk:
       break;
     case EntryStatus::kVariant:
@@ -218,7 +126,7 @@ bool Walker::readEntry(const EntryAhead& ahead, Location* location) {
       printDamagedInput(inputPath_);
       return false;
   }
-  return locate(ahead, location);
+  return locate(*head, location);
 }
 
 // Adds the entry's range behind the ranges so far: a gap before it becomes
@@ -257,16 +165,12 @@ bool Walker::run() {
     return false;
   }
   reserveRoom(header.entryCount);
-  const uint32_t count = header.entryCount;
-  EntryAhead ring[kEntriesAhead];
-  for (uint32_t i = 0; i < count && i < kEntriesAhead; ++i) {
-    readAhead(header.entryOffset(i), &ring[i]);
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    EntryAhead& ahead = ring[i % kEntriesAhead];
+  for (uint32_t i = 0; i < header.entryCount; ++i) {
+    QqwryEntryHead head;
     Location location;
-    if (!readEntry(ahead, &location) || !addRange(ahead.head, location)) return false;
-    if (count - i > kEntriesAhead) readAhead(header.entryOffset(i + kEntriesAhead), &ahead);
+    if (!readEntry(header.entryOffset(i), &head, &location) || !addRange(head, location)) {
+      return false;
+    }
   }
   model_->ranges.validCount = header.entryCount - merges_;
   ConsoleLine().text("共有").number(model_->ranges.validCount).text("条有效数据").end();

@@ -256,64 +256,6 @@ TEST(ReadSourceTest, RejectedInputsNameThePath) {
   }
 }
 
-// The walk reads entries ahead of its turn; what is wrong with an entry is
-// still told for the first entry that has a fault, and only for it.
-TEST(ReadSourceTest, TheFirstFaultyEntryIsTheOneTold) {
-  const std::string damaged = "in.dat文件有损坏\n";
-  const std::string outOfOrder = "QQwry.dat有逻辑错误,请确保生成它的程序没有问题.\n";
-  const std::string variant = "in.dat可能是一种qqwry.dat变种格式,不被本程序支持.\n";
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    std::string printed;
-  };
-  std::vector<Case> cases;
-  {
-    B b;
-    b.add(0, 9, "A", "").add(20, 15, "B", "").entry(30, 0xFFFFFF);
-    cases.push_back({"an inverted range before a record outside the file", b.build(), outOfOrder});
-  }
-  {
-    B b;
-    b.add(0, 9, "A", "");
-    uint32_t pastTheEnd = b.putRecord(19, B::redirect(2, 0xFFFFF0) + B::text("a"));
-    uint32_t variantRecord = b.putRecord(29, std::string(1, '\x04') + B::text("x"));
-    b.entry(10, pastTheEnd).entry(20, variantRecord).add(30, 39, "C", "");
-    cases.push_back({"a text outside the file before a variant record", b.build(), damaged});
-  }
-  {
-    B b;
-    b.add(0, 9, "A", "");
-    uint32_t variantRecord = b.putRecord(19, std::string(1, '\x04') + B::text("x"));
-    b.entry(10, variantRecord).add(5, 29, "C", "");
-    cases.push_back({"a variant record before an overlapping range", b.build(), variant});
-  }
-  for (const Case& c : cases) {
-    Walk w = walkBytes(c.bytes);
-    EXPECT_FALSE(w.ok) << c.name;
-    EXPECT_EQ(w.printed, c.printed) << c.name;
-  }
-}
-
-// A location part whose country and area both redirect to the same text:
-// the first visit stores it once, and later visits find it by its offset.
-TEST(ReadSourceTest, CountryAndAreaRedirectedToOneText) {
-  B b;
-  uint32_t text = b.putText("CN");
-  uint32_t first = b.putRecord(9, B::redirect(2, text) + B::redirect(2, text));
-  uint32_t again = b.putRecord(29, B::redirect(2, text) + B::redirect(2, text));
-  b.entry(0, first).add(10, 19, "US", "").entry(20, again);
-  Walk w = walkBytes(b.build());
-  ASSERT_TRUE(w.ok) << w.printed;
-  ASSERT_EQ(w.model.ranges.records.size(), 3u);
-  const RangeRecord& r0 = w.model.ranges.records[0];
-  EXPECT_EQ(countryText(w.model, r0), "CN");
-  EXPECT_EQ(areaText(w.model, r0), "CN");
-  EXPECT_EQ(w.model.ranges.records[2].locationId, r0.locationId);
-  EXPECT_EQ(w.model.texts.entries.size(), 3u);  // CN, US, ""
-  EXPECT_EQ(w.model.locations.entries.size(), 2u);
-}
-
 TEST(ReadSourceTest, ReleasesTheImageAndKeepsItsSize) {
   std::vector<uint8_t> bytes = B().add(0, 9, "A", "").add(10, 19, "B", "").build();
   Walk w = walkBytes(bytes);
