@@ -144,6 +144,29 @@ inline uint32_t countryIdOf(const Model& m, const RangeRecord& r) {
 inline uint32_t areaIdOf(const Model& m, const RangeRecord& r) {
   return m.locations.entries[r.locationId].areaId;
 }
+// A walk over the records in order reads each one's location entry, then
+// its text entries, then the texts' bytes: three loads that depend on each
+// other and land anywhere in megabytes. Called at position k of such a
+// walk, this asks for the location entry of the record 12 ahead, the text
+// entries of the one 8 ahead and the bytes of the one 4 ahead, each asked
+// for at its earlier stage, so that all three are at hand in turn. Always
+// inlined: GCC takes a function that only prefetches for one without
+// effects and drops the calls to it.
+[[gnu::always_inline]] inline void prefetchPlaceAhead(const Model& m, const RangeRecord* records,
+                                                      size_t count, size_t k) {
+  if (k + 12 < count) __builtin_prefetch(&m.locations.entries[records[k + 12].locationId]);
+  if (k + 8 < count) {
+    const LocationEntry& e = m.locations.entries[records[k + 8].locationId];
+    __builtin_prefetch(&m.texts.entries[e.countryId]);
+    __builtin_prefetch(&m.texts.entries[e.areaId]);
+  }
+  if (k + 4 < count) {
+    const LocationEntry& e = m.locations.entries[records[k + 4].locationId];
+    __builtin_prefetch(m.texts.entries[e.countryId].text.data());
+    __builtin_prefetch(m.texts.entries[e.areaId].text.data());
+  }
+}
+
 inline std::string_view countryText(const Model& m, const RangeRecord& r) {
   return countryText(m, m.locations.entries[r.locationId]);
 }
