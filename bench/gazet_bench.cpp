@@ -14,6 +14,7 @@
 
 #include "export/gazet_builder.h"
 #include "export/gazet_writer.h"
+#include "export/span_finder.h"
 #include "gazetfmt/lzma_codec.h"
 #include "gazetfmt/packed_block.h"
 #include "tests/kit/quiet_stdout.h"
@@ -70,6 +71,12 @@ void BM_EncodeRecords(benchmark::State& state) {
     encoded.reset();
     state.ResumeTiming();
   }
+}
+
+// The spans alone: a pass over the real table that encoding starts with.
+void BM_FindSpans(benchmark::State& state) {
+  if (!needRealData(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(findSpans(realData().model.ranges.records));
 }
 
 void buildFile(benchmark::State& state, bool useLzma) {
@@ -134,6 +141,7 @@ void BM_LiblzmaAlone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EncodeRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindSpans)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPlainFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPackedFile)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_PackLzma)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
