@@ -14,11 +14,11 @@
 
 #include "export/gazet_builder.h"
 #include "export/gazet_writer.h"
+#include "export/span_finder.h"
 #include "gazetfmt/lzma_codec.h"
 #include "gazetfmt/packed_block.h"
-#include "source/source_image.h"
-#include "source/source_reader.h"
 #include "tests/kit/quiet_stdout.h"
+#include "tests/kit/real_gazet.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 
@@ -30,17 +30,15 @@ struct RealData {
   bool loaded = false;
   uint32_t inputSize = 0;
   Model model;    // as the walk leaves it, placement state untouched
-  Bytes payload;  // the plain file from offset 57
+  Bytes payload;  // the plain file after its header
 };
 
 const RealData& realData() {
   static RealData data = [] {
     RealData d;
     std::string path = realDatabasePath();
-    SourceImage image;
     QuietStdout quiet;
-    if (path.empty() || !loadSource(path, &image) || !readSource(image, path, "", &d.model)) return d;
-    d.inputSize = image.size;
+    if (path.empty() || !readQqwryModel(path, "", &d.model, &d.inputSize)) return d;
     Model copy = d.model;
     TempDir dir;
     if (!buildGazetFile(copy, GazetOutputSettings{dir.file("gazet.dat"), false, d.inputSize}).written) return d;
@@ -73,6 +71,12 @@ void BM_EncodeRecords(benchmark::State& state) {
     encoded.reset();
     state.ResumeTiming();
   }
+}
+
+// The spans alone: a pass over the real table that encoding starts with.
+void BM_FindSpans(benchmark::State& state) {
+  if (!needRealData(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(findSpans(realData().model.ranges.records));
 }
 
 void buildFile(benchmark::State& state, bool useLzma) {
@@ -137,6 +141,7 @@ void BM_LiblzmaAlone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EncodeRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindSpans)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPlainFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPackedFile)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_PackLzma)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);

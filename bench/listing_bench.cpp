@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "export/text_listing.h"
-#include "source/source_reader.h"
 #include "tests/kit/quiet_stdout.h"
+#include "tests/kit/real_gazet.h"
 #include "tests/kit/run_process.h"
 
 namespace gazet {
@@ -12,10 +12,10 @@ namespace {
 
 void BM_TextListing(benchmark::State& state) {
   const std::string path = realDatabasePath();
-  SourceImage image;
   Model model;
+  uint32_t inputSize = 0;
   QuietStdout quiet;
-  if (path.empty() || !loadSource(path, &image) || !readSource(image, path, {}, &model)) {
+  if (path.empty() || !readQqwryModel(path, "", &model, &inputSize)) {
     state.SkipWithError("the real database has not been fetched (scripts/fetch-data.sh)");
     return;
   }

@@ -28,9 +28,9 @@
 #include "gazetfmt/lzma_codec.h"
 #include "library/include/rarudideza.h"
 #include "library/loaded_data.h"
-#include "library/testing/real_gazet.h"
 #include "lookup/library_binding.h"
 #include "tests/kit/quiet_stdout.h"
+#include "tests/kit/real_gazet.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 
@@ -242,30 +242,22 @@ void BM_PlainSearchRandom(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSearchRandom);
 
-void BM_LoadPackedFile(benchmark::State& state) {
+// Whole loads of the converted real database, file read included.
+void loadRepeatedly(benchmark::State& state, bool packed) {
   RealData* d = realData(state);
   if (d == nullptr) return;
+  const std::string& path = packed ? d->packedPath : d->plainPath;
   for (auto _ : state) {
     LoadedData loaded;
-    if (loadGazetData(d->packedPath.c_str(), &loaded) != LoadStatus::kLoaded) {
-      return state.SkipWithError("load");
-    }
+    if (loadGazetData(path.c_str(), &loaded) != LoadStatus::kLoaded) return state.SkipWithError("load");
     benchmark::DoNotOptimize(loaded.table.intervals.data());
   }
 }
+
+void BM_LoadPackedFile(benchmark::State& state) { loadRepeatedly(state, true); }
 BENCHMARK(BM_LoadPackedFile)->Unit(benchmark::kMillisecond);
 
-void BM_LoadPlainFile(benchmark::State& state) {
-  RealData* d = realData(state);
-  if (d == nullptr) return;
-  for (auto _ : state) {
-    LoadedData loaded;
-    if (loadGazetData(d->plainPath.c_str(), &loaded) != LoadStatus::kLoaded) {
-      return state.SkipWithError("load");
-    }
-    benchmark::DoNotOptimize(loaded.table.intervals.data());
-  }
-}
+void BM_LoadPlainFile(benchmark::State& state) { loadRepeatedly(state, false); }
 BENCHMARK(BM_LoadPlainFile)->Unit(benchmark::kMillisecond);
 
 // liblzma alone, decoding the packed file's stream into a buffer it already has.

@@ -66,7 +66,6 @@ inline void putUVar(uint8_t* dst, uint32_t v, unsigned width) {
 }
 
 // Appending forms, for builders that grow a buffer.
-inline void appendU8(Bytes& dst, uint8_t v) { dst.push_back(v); }
 inline void appendU24(Bytes& dst, uint32_t v) {
   size_t at = dst.size();
   dst.resize(at + 3);
@@ -95,16 +94,6 @@ inline bool readU8(ByteSpan bytes, uint64_t pos, uint8_t* out) {
 inline bool readU24(ByteSpan bytes, uint64_t pos, uint32_t* out) {
   if (!fits(bytes, pos, 3)) return false;
   *out = getU24(bytes.data() + pos);
-  return true;
-}
-inline bool readU32(ByteSpan bytes, uint64_t pos, uint32_t* out) {
-  if (!fits(bytes, pos, 4)) return false;
-  *out = getU32(bytes.data() + pos);
-  return true;
-}
-inline bool readUVar(ByteSpan bytes, uint64_t pos, unsigned width, uint32_t* out) {
-  if (!fits(bytes, pos, width)) return false;
-  *out = getUVar(bytes.data() + pos, width);
   return true;
 }
 

@@ -41,13 +41,16 @@ TEST(Coding, CheckedReadsRefuseFieldsPastTheEnd) {
   const uint8_t bytes[5] = {1, 2, 3, 4, 5};
   ByteSpan span(bytes);
   uint32_t v = 0;
-  EXPECT_TRUE(readU32(span, 1, &v));
-  EXPECT_EQ(v, 0x05040302u);
-  EXPECT_FALSE(readU32(span, 2, &v));
+  EXPECT_TRUE(readU24(span, 2, &v));
+  EXPECT_EQ(v, 0x050403u);
   EXPECT_FALSE(readU24(span, 3, &v));
   EXPECT_FALSE(readU24(span, ~uint64_t(0), &v));
-  EXPECT_TRUE(readUVar(span, 5, 0, &v));
-  EXPECT_EQ(v, 0u);
+  uint8_t b = 0;
+  EXPECT_TRUE(readU8(span, 4, &b));
+  EXPECT_EQ(b, 5);
+  EXPECT_FALSE(readU8(span, 5, &b));
+  EXPECT_TRUE(fits(span, 5, 0));  // nothing to read at the very end
+  EXPECT_FALSE(fits(span, 6, 0));
 }
 
 TEST(Coding, FindTextEndNeedsATerminatorInside) {

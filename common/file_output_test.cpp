@@ -13,10 +13,6 @@
 namespace gazet {
 namespace {
 
-ByteSpan bytesOf(const std::string& s) {
-  return ByteSpan(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-}
-
 TEST(FileOutput, ReplacesAnExistingFileWhole) {
   TempDir dir;
   std::string path = dir.path() + "/out.dat";

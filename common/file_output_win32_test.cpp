@@ -10,10 +10,6 @@
 namespace gazet {
 namespace {
 
-ByteSpan bytesOf(const std::string& s) {
-  return ByteSpan(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-}
-
 TEST(FileOutputWin32, ReplacesAnExistingFileWholeWithEitherSeparator) {
   TempDir dir;
   for (std::string path : {dir.path() + "\\out.dat", dir.path() + "/out.dat"}) {

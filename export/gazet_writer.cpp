@@ -1,12 +1,11 @@
 #include "export/gazet_writer.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <ctime>
 
 #include "common/console.h"
 #include "common/file_output.h"
+#include "common/terminal.h"
 #include "gazetfmt/gazet_format.h"
 #include "gazetfmt/packed_block.h"
 
@@ -69,7 +68,7 @@ void appendIndex(Bytes& image, const HugePageVector<IndexEntry>& entries) {
 }  // namespace
 
 PackDisplay packDisplayForStdout() {
-  return ::isatty(STDOUT_FILENO) ? PackDisplay::kInPlace : PackDisplay::kLines;
+  return standardOutputIsTerminal() ? PackDisplay::kInPlace : PackDisplay::kLines;
 }
 
 uint32_t currentBuildTime() {

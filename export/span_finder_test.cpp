@@ -148,9 +148,23 @@ TEST(SpanFinder, MatchesTheRuleOnRandomTables) {
     size_t n = rng() % 90;
     for (size_t i = 0; i < n; ++i) locations += char('A' + rng() % alphabet);
     std::vector<RangeRecord> records = rangesOf(locations);
+    // Every other round the ids lie 64 apart (0, 64, 128, 192, 1, 65, ...),
+    // so that they share the buckets the finder keeps its counts in.
+    const bool apart = round % 2 == 1;
+    auto spreadOut = [](uint32_t k) { return k % 4 * 64 + k / 4; };
+    auto gather = [](uint32_t id) { return id % 64 * 4 + id / 64; };
+    if (apart) {
+      for (RangeRecord& r : records) r.locationId = spreadOut(r.locationId - 'A');
+    }
     std::vector<Span> spans = findSpans(records, window, threshold);
-    ASSERT_EQ(describe(spans), describe(referenceSpans(records, window, threshold)))
-        << locations << " window " << window << " threshold " << threshold;
+    std::vector<Span> want = referenceSpans(records, window, threshold);
+    if (apart) {
+      for (std::vector<Span>* list : {&spans, &want}) {
+        for (Span& span : *list) span.locationId = 'A' + gather(span.locationId);
+      }
+    }
+    ASSERT_EQ(describe(spans), describe(want))
+        << locations << " window " << window << " threshold " << threshold << (apart ? " ids apart" : "");
     for (size_t k = 0; k < spans.size(); ++k) {
       ASSERT_LE(spans[k].first, spans[k].last) << locations;
       ASSERT_LE(spans[k].last + window, n) << locations;  // the last window - 1 stay outside

@@ -53,7 +53,10 @@ OutputResult streamListing(const Model& model, FileReplacement& file) {
   char* p = out.room(32);
   p = std::to_chars(p, p + 32, model.ranges.records.size()).ptr;
   out.advance(put(p, kLineEnd));
-  for (const RangeRecord& r : model.ranges.records) {
+  const auto& records = model.ranges.records;
+  for (size_t k = 0; k < records.size(); ++k) {
+    prefetchPlaceAhead(model, records.data(), records.size(), k);
+    const RangeRecord& r = records[k];
     if (!hasPlace(r)) continue;
     const LocationEntry& location = model.locations.entries[r.locationId];
     std::string_view country = countryText(model, location);

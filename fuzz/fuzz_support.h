@@ -1,7 +1,6 @@
 // What every harness needs besides its subject: a check that stops the run
 // with a line saying which property broke. (A harness whose subject prints
-// keeps standard output quiet with the kit's QuietStdout: libFuzzer reports
-// on standard error.)
+// links quiet_stdout_init.cpp, which keeps standard output quiet.)
 #pragma once
 
 #include <cstdio>

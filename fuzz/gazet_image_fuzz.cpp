@@ -22,7 +22,9 @@
 #include "library/data_image.h"
 #include "library/loaded_data.h"
 #include "library/lookup_table.h"
-#include "library/testing/gazet_image_builder.h"
+#include "tests/kit/gazet_image_builder.h"
+#include "tests/kit/owned_copy.h"
+#include "tests/kit/reference_text.h"
 
 namespace gazet {
 namespace {
@@ -37,25 +39,6 @@ constexpr size_t kPrefixSize = 1 + 4 * kAddressCount;
 constexpr uint32_t kMaxUnpackedLength = 64u << 20;
 // Index entries whose bounds are looked up, per index.
 constexpr uint64_t kMaxCheckedEntries = 1024;
-
-OwnedBytes ownedCopy(ByteSpan bytes) {
-  OwnedBytes out;
-  if (!out.allocate(bytes.size())) fuzz::fail("no memory for a copy of the input", bytes.size());
-  if (!bytes.empty()) std::memcpy(out.data.get(), bytes.data(), bytes.size());
-  return out;
-}
-
-std::string referenceText(const GazetView& view, const TextRef& t) {
-  switch (t.form) {
-    case TextForm::kInline:
-    case TextForm::kRef:
-      return std::string(textAt(view.recordArea, t.areaOffset));
-    case TextForm::kUnknown:
-      return kUnknownCountryText;
-    default:
-      return {};
-  }
-}
 
 class CrossCheck {
  public:
@@ -76,8 +59,8 @@ class CrossCheck {
   void address(uint32_t a) {
     ResolvedLocation want;
     require(resolveAddress(view_, a, &want), "the reference resolution fails on an accepted image", a);
-    const std::string country = referenceText(view_, want.country);
-    const std::string area = referenceText(view_, want.area);
+    const std::string country(referenceText(view_, want.country, kUnknownCountryText));
+    const std::string area(referenceText(view_, want.area, kUnknownCountryText));
     require(country == countryTextOf(data_.table, a), "country text differs from the reference", a);
     require(area == areaTextOf(data_.table, a), "area text differs from the reference", a);
     char countryBuffer[kTextBufferSize], areaBuffer[kTextBufferSize];

@@ -13,7 +13,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,7 +25,8 @@
 #include "library/lookup_table.h"
 #include "source/model.h"
 #include "tests/kit/model_builder.h"
-#include "tests/kit/quiet_stdout.h"
+#include "tests/kit/owned_copy.h"
+#include "tests/kit/reference_text.h"
 
 namespace gazet {
 namespace {
@@ -86,13 +86,6 @@ Model makeModel(FuzzedDataProvider& in) {
   return maker.take();
 }
 
-OwnedBytes ownedCopy(const Bytes& bytes) {
-  OwnedBytes out;
-  if (!out.allocate(bytes.size())) fuzz::fail("no memory for a copy of the image", bytes.size());
-  std::memcpy(out.data.get(), bytes.data(), bytes.size());
-  return out;
-}
-
 struct Expected {
   std::string_view country, area;
 };
@@ -100,12 +93,6 @@ struct Expected {
 Expected expectedFor(const Model& model, const RangeRecord& r) {
   if (r.isEmpty) return {kUnknownCountryText, ""};
   return {countryText(model, r), areaText(model, r)};
-}
-
-std::string_view viewText(const GazetView& view, const TextRef& t) {
-  if (t.form == TextForm::kUnknown) return kUnknownCountryText;
-  if (t.form == TextForm::kEmpty) return {};
-  return textAt(view.recordArea, t.areaOffset);
 }
 
 void checkAnswer(const LookupTable& table, const GazetView& view, uint32_t address,
@@ -116,8 +103,8 @@ void checkAnswer(const LookupTable& table, const GazetView& view, uint32_t addre
   }
   ResolvedLocation resolved;
   require(resolveAddress(view, address, &resolved), "the written file does not resolve", address);
-  require(viewText(view, resolved.country) == want.country &&
-              viewText(view, resolved.area) == want.area,
+  require(referenceText(view, resolved.country, kUnknownCountryText) == want.country &&
+              referenceText(view, resolved.area, kUnknownCountryText) == want.area,
           "the written file resolves an address to other texts than its range's", address);
 }
 
@@ -169,11 +156,6 @@ void checkPackedAgainstPlain(const Bytes& packed, const Bytes& plain) {
 
 }  // namespace
 }  // namespace gazet
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static gazet::QuietStdout quiet;  // the code under test prints its lines
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gazet;

@@ -11,7 +11,7 @@
 #include "common/coding.h"
 #include "export/gazet_builder.h"
 #include "export/gazet_writer.h"
-#include "library/testing/gazet_image_builder.h"
+#include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/model_builder.h"
 #include "tests/kit/qqwry_builder.h"
 

@@ -15,7 +15,6 @@
 #include "source/qqwry_format.h"
 #include "source/source_image.h"
 #include "source/source_reader.h"
-#include "tests/kit/quiet_stdout.h"
 
 namespace gazet {
 namespace {
@@ -159,11 +158,6 @@ std::string discardFor(const uint8_t* data, size_t size, const Walked& first) {
 
 }  // namespace
 }  // namespace gazet
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static gazet::QuietStdout quiet;  // the code under test prints its lines
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace gazet;

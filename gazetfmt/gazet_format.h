@@ -143,7 +143,6 @@ constexpr size_t kAreaRefSize = 3;
 
 // A complete record carries or points to both of its texts itself.
 inline bool isCompleteKind(uint8_t kind) { return kind <= 8 && kind != kRecordRef; }
-inline bool inheritsFromSpan(uint8_t kind) { return kind >= kSpanInline; }
 
 // How one text of a kind is stored.
 enum class TextForm : uint8_t { kEmpty, kInline, kRef, kSpan, kUnknown };

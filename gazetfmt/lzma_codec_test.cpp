@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "gazetfmt/payload_test_util.h"
+#include "tests/kit/sample_payloads.h"
 
 namespace gazet {
 namespace {

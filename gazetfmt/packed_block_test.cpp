@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "gazetfmt/payload_test_util.h"
+#include "tests/kit/sample_payloads.h"
 
 namespace gazet {
 namespace {
@@ -16,9 +16,11 @@ TEST(PackedBlock, CarriesPropertiesAndLengthAndUnpacks) {
   ASSERT_GT(block.size(), kPackedHeadSize);
   EXPECT_LT(block.size(), payload.size());
   // The head of the classic stand-alone format: properties, then the length.
-  EXPECT_EQ(block[0], 0x5D);
-  EXPECT_EQ(getU32(block.data() + 1), 50000u);
-  EXPECT_EQ(getU64(block.data() + 5), 50000u);
+  // The properties byte lc/lp/pb, then the dictionary size (u32).
+  const uint8_t* properties = block.data() + PackedHead::kPropertiesAt;
+  EXPECT_EQ(properties[0], 0x5D);
+  EXPECT_EQ(getU32(properties + 1), 50000u);
+  EXPECT_EQ(getU64(block.data() + PackedHead::kPayloadLengthAt), 50000u);
   PackedHead head;
   ASSERT_TRUE(PackedHead::decodeFrom(ByteSpan(block), &head));
   EXPECT_EQ(head.properties[0], 0x5D);
@@ -34,9 +36,9 @@ TEST(PackedBlock, HeadRoundTrip) {
   head.payloadLength = 0x0102030405060708;
   uint8_t bytes[kPackedHeadSize];
   head.encodeTo(bytes);
-  EXPECT_EQ(bytes[0], 0xA0);
-  EXPECT_EQ(bytes[4], 0xA4);
-  EXPECT_EQ(getU64(bytes + 5), 0x0102030405060708u);
+  EXPECT_EQ(bytes[PackedHead::kPropertiesAt], 0xA0);
+  EXPECT_EQ(bytes[PackedHead::kPropertiesAt + kLzmaPropertiesSize - 1], 0xA4);
+  EXPECT_EQ(getU64(bytes + PackedHead::kPayloadLengthAt), 0x0102030405060708u);
   PackedHead back;
   ASSERT_TRUE(PackedHead::decodeFrom(ByteSpan(bytes), &back));
   EXPECT_EQ(0, std::memcmp(back.properties, head.properties, kLzmaPropertiesSize));

@@ -17,7 +17,9 @@
 #include "gazetfmt/record_appender.h"
 #include "library/data_image.h"
 #include "library/loaded_data.h"
-#include "library/testing/gazet_image_builder.h"
+#include "tests/kit/gazet_image_builder.h"
+#include "tests/kit/owned_copy.h"
+#include "tests/kit/reference_text.h"
 
 namespace gazet {
 namespace {
@@ -112,19 +114,6 @@ Bytes indexesFirst(const Bytes& plain) {
 // The packed form of a plain image, sealed; empty when it cannot be made.
 Bytes packedFrom(const Bytes& plain) { return packPlainFile(ByteSpan(plain)); }
 
-OwnedBytes owned(const Bytes& bytes) {
-  OwnedBytes o;
-  EXPECT_TRUE(o.allocate(bytes.size()));
-  if (!bytes.empty()) std::memcpy(o.data.get(), bytes.data(), bytes.size());
-  return o;
-}
-
-std::string referenceText(const GazetView& view, const TextRef& ref) {
-  if (ref.form == TextForm::kUnknown) return kUnknownCountryText;
-  if (ref.form == TextForm::kEmpty) return "";
-  return std::string(textAt(view.recordArea, ref.areaOffset));
-}
-
 // Every answer of a loaded table lies inside its texts with the spare bytes
 // the word-wise copy reads, and near every boundary of the table and of
 // the image's own entries (and at some random addresses) the lookup gives
@@ -144,7 +133,7 @@ std::string referenceText(const GazetView& view, const TextRef& ref) {
     }
   }
   OwnedBytes plain;
-  if (unpackDataImage(owned(file), &plain) != LoadStatus::kLoaded) {
+  if (unpackDataImage(ownedCopy(file), &plain) != LoadStatus::kLoaded) {
     return ::testing::AssertionFailure() << "loaded, but does not unpack again";
   }
   GazetView view;
@@ -169,8 +158,9 @@ std::string referenceText(const GazetView& view, const TextRef& ref) {
     if (!resolveAddress(view, address, &r)) {
       return ::testing::AssertionFailure() << "loaded, but " << address << " does not resolve";
     }
-    std::string wantCountry = referenceText(view, r.country).substr(0, kTextBufferSize - 1);
-    std::string wantArea = referenceText(view, r.area).substr(0, kTextBufferSize - 1);
+    const size_t cut = kTextBufferSize - 1;
+    std::string wantCountry(referenceText(view, r.country, kUnknownCountryText).substr(0, cut));
+    std::string wantArea(referenceText(view, r.area, kUnknownCountryText).substr(0, cut));
     if (country != wantCountry || area != wantArea) {
       return ::testing::AssertionFailure() << address << ": " << country << "/" << area
                                            << " where the reference gives " << wantCountry << "/"
@@ -185,7 +175,7 @@ std::string referenceText(const GazetView& view, const TextRef& ref) {
                                                  std::initializer_list<LoadStatus> allowed,
                                                  LoadStatus* status = nullptr) {
   LoadedData data;
-  LoadStatus s = loadGazetDataFromBytes(owned(file), &data);
+  LoadStatus s = loadGazetDataFromBytes(ownedCopy(file), &data);
   if (status) *status = s;
   if (s == LoadStatus::kLoaded) return answersSoundly(file, data);
   for (LoadStatus a : allowed) {
@@ -208,7 +198,7 @@ TEST(DamagedImage, TheFixtureLoadsInEachForm) {
   ASSERT_FALSE(forms.packed.empty());
   for (const Bytes* file : {&forms.plain, &forms.indexesFirst, &forms.packed}) {
     LoadedData data;
-    ASSERT_EQ(loadGazetDataFromBytes(owned(*file), &data), LoadStatus::kLoaded);
+    ASSERT_EQ(loadGazetDataFromBytes(ownedCopy(*file), &data), LoadStatus::kLoaded);
     EXPECT_TRUE(answersSoundly(*file, data));
     EXPECT_EQ(data.recordCount, 99u);
     EXPECT_STREQ(countryTextOf(data.table, 0x180), "CN");
@@ -225,10 +215,10 @@ TEST(DamagedImage, EveryTruncationIsDamaged) {
     for (size_t length = 0; length < full->size(); ++length) {
       Bytes cut(full->begin(), full->begin() + std::ptrdiff_t(length));
       LoadedData data;
-      EXPECT_EQ(loadGazetDataFromBytes(owned(cut), &data), LoadStatus::kDamaged) << length;
+      EXPECT_EQ(loadGazetDataFromBytes(ownedCopy(cut), &data), LoadStatus::kDamaged) << length;
       if (length < 4) continue;
       sealChecksum(&cut);
-      EXPECT_EQ(loadGazetDataFromBytes(owned(cut), &data), LoadStatus::kDamaged)
+      EXPECT_EQ(loadGazetDataFromBytes(ownedCopy(cut), &data), LoadStatus::kDamaged)
           << length << ", sealed";
     }
   }
@@ -382,10 +372,10 @@ TEST(DamagedImage, OffsetsPastTheEndAndImpossibleHeads) {
   }
   for (const Case& c : cases) {
     LoadedData data;
-    EXPECT_EQ(loadGazetDataFromBytes(owned(c.file), &data), LoadStatus::kDamaged) << c.name;
+    EXPECT_EQ(loadGazetDataFromBytes(ownedCopy(c.file), &data), LoadStatus::kDamaged) << c.name;
     Bytes packed = packedFrom(c.file);
     ASSERT_FALSE(packed.empty()) << c.name;
-    EXPECT_EQ(loadGazetDataFromBytes(owned(packed), &data), LoadStatus::kDamaged)
+    EXPECT_EQ(loadGazetDataFromBytes(ownedCopy(packed), &data), LoadStatus::kDamaged)
         << c.name << ", packed";
   }
 }
@@ -421,7 +411,7 @@ TEST(DamagedImage, PackedFieldsThatDoNotFitTheFile) {
     setU32(file, c.field, c.value);
     sealChecksum(&file);
     LoadedData data;
-    LoadStatus s = loadGazetDataFromBytes(owned(file), &data);
+    LoadStatus s = loadGazetDataFromBytes(ownedCopy(file), &data);
     if (c.status) {
       EXPECT_EQ(s, *c.status) << c.name << ": " << loadStatusName(s);
     } else {

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/kit/address.h"
+
 namespace gazet {
 namespace {
-
-constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
 
 TEST(DottedText, ConvertsWithoutValidating) {
   struct Case {

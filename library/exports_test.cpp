@@ -9,7 +9,8 @@
 
 #include "gazetfmt/packed_block.h"
 #include "library/include/rarudideza.h"
-#include "library/testing/gazet_image_builder.h"
+#include "tests/kit/address.h"
+#include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
@@ -82,10 +83,6 @@ class StderrCapture {
 using Texts = std::pair<std::string, std::string>;
 Texts texts(const LocationResult* r) { return {r->country, r->area}; }
 
-constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
-
 Bytes sampleImage(const char* area, uint32_t recordCount, bool packed) {
   GazetImageBuilder b;
   b.addSpan(0, ip(9, 255, 255, 255), "low", "");
@@ -151,8 +148,9 @@ TEST(Exports, LoadFailuresPrintTheirLine) {
     Bytes file;
     std::string line;
   } cases[] = {
-      {"56 bytes", Bytes(plain.begin(), plain.begin() + 56), "Gazet.dat文件已损坏,请重新下载.\n"},
-      {"one byte changed", [&] { Bytes f = plain; f[70] ^= 1; return f; }(),
+      {"56 bytes", Bytes(plain.begin(), plain.begin() + kGazetHeaderSize - 1),
+       "Gazet.dat文件已损坏,请重新下载.\n"},
+      {"one byte changed", [&] { Bytes f = plain; f[kRecordAreaOffset + 13] ^= 1; return f; }(),
        "Gazet.dat文件已损坏,请重新下载.\n"},
       {"version", withSealedByte(plain, GazetHeader::kVersionAt, 2), "gazet.dat格式版本与本程序不附.\n"},
       {"property byte", withSealedByte(packed, kGazetHeaderSize + PackedHead::kPropertiesAt, 225), "无法初始化解码器.\n"},

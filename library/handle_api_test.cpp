@@ -10,10 +10,11 @@
 
 #include "gazetfmt/packed_block.h"
 #include "library/include/rarudideza.h"
-#include "library/testing/gazet_image_builder.h"
-#include "library/testing/real_gazet.h"
+#include "tests/kit/address.h"
+#include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/missing_need.h"
 #include "tests/kit/quiet_stdout.h"
+#include "tests/kit/real_gazet.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 
@@ -22,10 +23,6 @@ namespace {
 
 // GBK bytes of "未知数据".
 const std::string kUnknown = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
-
-constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
 
 using Texts = std::pair<std::string, std::string>;
 Texts texts(const gazet_answer& a) {
@@ -177,8 +174,9 @@ TEST(Handle, FailedOpensKeepNothingAndLeaveOtherHandlesWorking) {
     int status;
   } cases[] = {
       {"empty", {}, GAZET_DAMAGED},
-      {"56 bytes", Bytes(good.begin(), good.begin() + 56), GAZET_DAMAGED},
-      {"one byte changed", [&] { Bytes f = good; f[70] ^= 1; return f; }(), GAZET_DAMAGED},
+      {"56 bytes", Bytes(good.begin(), good.begin() + kGazetHeaderSize - 1),
+       GAZET_DAMAGED},
+      {"one byte changed", [&] { Bytes f = good; f[kRecordAreaOffset + 13] ^= 1; return f; }(), GAZET_DAMAGED},
       {"version", withSealedByte(good, GazetHeader::kVersionAt, 2), GAZET_BAD_VERSION},
       {"property byte", withSealedByte(packed, kGazetHeaderSize + PackedHead::kPropertiesAt, 225), GAZET_BAD_PROPERTIES},
       {"short stream", withShortStream(packed, 10), GAZET_UNPACK_FAILED},

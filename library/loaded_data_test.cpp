@@ -5,7 +5,8 @@
 #include <functional>
 
 #include "gazetfmt/packed_block.h"
-#include "library/testing/gazet_image_builder.h"
+#include "tests/kit/gazet_image_builder.h"
+#include "tests/kit/owned_copy.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
@@ -27,10 +28,7 @@ GazetImageBuilder sampleBuilder() {
 }
 
 LoadStatus loadBytes(const Bytes& file, LoadedData* out) {
-  OwnedBytes owned;
-  EXPECT_TRUE(owned.allocate(file.size()));
-  std::copy(file.begin(), file.end(), owned.data.get());
-  return loadGazetDataFromBytes(std::move(owned), out);
+  return loadGazetDataFromBytes(ownedCopy(file), out);
 }
 
 TEST(LoadedData, PlainAndPackedLoadAlike) {
@@ -56,18 +54,16 @@ TEST(LoadedData, PlainAndPackedLoadAlike) {
 
 TEST(LoadedData, DateTextPrintsTheFieldsAsStored) {
   struct Case {
-    uint32_t year, month, day, hour, minute, secondField;
+    BuildTime time;
     const char* text;
   } cases[] = {
-      {5, 6, 25, 17, 1, 12, "2005-06-25 17:01:24"},
-      {0, 0, 0, 0, 0, 0, "2000-00-00 00:00:00"},
-      {127, 15, 31, 31, 63, 31, "2127-15-31 31:63:62"},  // no range checks
+      {{2005, 6, 25, 17, 1, 24}, "2005-06-25 17:01:24"},
+      {{2000, 0, 0, 0, 0, 0}, "2000-00-00 00:00:00"},
+      {{2127, 15, 31, 31, 63, 62}, "2127-15-31 31:63:62"},  // no range checks
   };
   for (const Case& c : cases) {
-    uint32_t packed = c.year | c.month << 7 | c.day << 11 | c.hour << 16 | c.minute << 21 |
-                      c.secondField << 27;
     char text[kDateTextSize];
-    formatDateText(packed, text);
+    formatDateText(packBuildTime(c.time), text);
     EXPECT_STREQ(text, c.text);
   }
 }
@@ -89,11 +85,12 @@ constexpr size_t kPropertiesByte = kGazetHeaderSize + PackedHead::kPropertiesAt;
 
 TEST(LoadedData, RejectsEveryDamageWithItsStatus) {
   const Damage damages[] = {
-      {"56 bytes", false, [](Bytes& f) { f.resize(56); }, false, LoadStatus::kDamaged},
+      {"56 bytes", false, [](Bytes& f) { f.resize(kGazetHeaderSize - 1); }, false,
+       LoadStatus::kDamaged},
       {"empty", false, [](Bytes& f) { f.clear(); }, false, LoadStatus::kDamaged},
-      {"checksum byte", false, [](Bytes& f) { f[0] ^= 1; }, false, LoadStatus::kDamaged},
+      {"checksum byte", false, [](Bytes& f) { f[H::kChecksumAt] ^= 1; }, false, LoadStatus::kDamaged},
       {"version byte", false, [](Bytes& f) { f[H::kVersionAt] ^= 0x40; }, false, LoadStatus::kDamaged},
-      {"record byte", false, [](Bytes& f) { f[60] ^= 1; }, false, LoadStatus::kDamaged},
+      {"record byte", false, [](Bytes& f) { f[kRecordAreaOffset + 3] ^= 1; }, false, LoadStatus::kDamaged},
       {"last byte", false, [](Bytes& f) { f.back() ^= 0x80; }, false, LoadStatus::kDamaged},
       {"packed byte", true, [](Bytes& f) { f[f.size() / 2] ^= 4; }, false, LoadStatus::kDamaged},
       {"packed cut short", true, [](Bytes& f) { f.resize(f.size() - 5); }, false,

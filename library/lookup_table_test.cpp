@@ -8,9 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "library/testing/gazet_image_builder.h"
-#include "library/testing/real_gazet.h"
+#include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/missing_need.h"
+#include "tests/kit/real_gazet.h"
+#include "tests/kit/reference_text.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 
@@ -34,17 +35,12 @@ struct Opened {
   return ::testing::AssertionSuccess();
 }
 
-std::string referenceText(const GazetView& view, const TextRef& ref) {
-  if (ref.form == TextForm::kUnknown) return kUnknown;
-  if (ref.form == TextForm::kEmpty) return "";
-  return std::string(textAt(view.recordArea, ref.areaOffset));
-}
-
 // The answer of the plain binary searches over the image.
 Texts reference(const GazetView& view, uint32_t address) {
   ResolvedLocation r;
   EXPECT_TRUE(resolveAddress(view, address, &r));
-  return {referenceText(view, r.country), referenceText(view, r.area)};
+  return {std::string(referenceText(view, r.country, kUnknown)),
+          std::string(referenceText(view, r.area, kUnknown))};
 }
 
 Texts fast(const LookupTable& t, uint32_t address) {

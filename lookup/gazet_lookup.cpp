@@ -2,8 +2,6 @@
 // handle and looks addresses up in batches, prints what a handle holds, or
 // checks a whole QQwry database against the library. It reaches the library
 // only through its binding.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +18,7 @@
 #include "lookup/library_binding.h"
 #include "lookup/lookup_options.h"
 #include "lookup/source_check.h"
+#include "lookup/standard_input.h"
 
 namespace gazet {
 namespace {
@@ -100,15 +99,14 @@ int lookUpStdin(Batch* batch, AnswerWriter* out, bool integers) {
   uint64_t lineNumber = 0;
   bool rejected = false, skipping = false, ended = false;
   while (!ended) {
-    ssize_t n = ::read(0, buffer.data() + held, buffer.size() - held);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      printError(consoleText("读入标准输入失败: ") + std::strerror(errno));
+    InputRead got = readStandardInput(buffer.data() + held, buffer.size() - held);
+    if (!got.ok) {
+      printError(consoleText("读入标准输入失败: ") + got.error);
       rejected = true;
       break;
     }
-    ended = n == 0;
-    held += size_t(n);
+    ended = got.count == 0;
+    held += got.count;
     size_t begin = 0;
     for (;;) {
       const char* nl = static_cast<const char*>(std::memchr(buffer.data() + begin, '\n', held - begin));

@@ -26,7 +26,7 @@ if ((${#harnesses[@]} == 0)); then
 fi
 
 CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGAZET_BUILD_FUZZ=ON -DGAZET_SANITIZE=ON -DGAZET_BUILD_BENCH=OFF >/dev/null
+  -DGAZET_BUILD_FUZZ=ON -DGAZET_SANITIZE=ON -DGAZET_BUILD_BENCH=OFF -DGAZET_WERROR=ON >/dev/null
 cmake --build "$build" --target make_seeds "${harnesses[@]}" >/dev/null
 
 rm -rf "$build/seeds"

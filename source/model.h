@@ -144,6 +144,30 @@ inline uint32_t countryIdOf(const Model& m, const RangeRecord& r) {
 inline uint32_t areaIdOf(const Model& m, const RangeRecord& r) {
   return m.locations.entries[r.locationId].areaId;
 }
+// A walk over the records in order reads each one's location entry, then
+// its text entries, then the texts' bytes: three loads that depend on each
+// other and land anywhere in megabytes. Called at position k of such a
+// walk, this asks for the location entry of the record 48 ahead, the text
+// entries of the one 30 ahead and the bytes of the one 15 ahead, each asked
+// for at its earlier stage, so that all three are at hand in turn (nearer
+// stages measured slower: a miss outlasts several short lines). Always
+// inlined: GCC takes a function that only prefetches for one without
+// effects and drops the calls to it.
+[[gnu::always_inline]] inline void prefetchPlaceAhead(const Model& m, const RangeRecord* records,
+                                                      size_t count, size_t k) {
+  if (k + 48 < count) __builtin_prefetch(&m.locations.entries[records[k + 48].locationId]);
+  if (k + 30 < count) {
+    const LocationEntry& e = m.locations.entries[records[k + 30].locationId];
+    __builtin_prefetch(&m.texts.entries[e.countryId]);
+    __builtin_prefetch(&m.texts.entries[e.areaId]);
+  }
+  if (k + 15 < count) {
+    const LocationEntry& e = m.locations.entries[records[k + 15].locationId];
+    __builtin_prefetch(m.texts.entries[e.countryId].text.data());
+    __builtin_prefetch(m.texts.entries[e.areaId].text.data());
+  }
+}
+
 inline std::string_view countryText(const Model& m, const RangeRecord& r) {
   return countryText(m, m.locations.entries[r.locationId]);
 }

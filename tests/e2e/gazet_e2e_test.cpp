@@ -10,11 +10,10 @@
 
 #include "common/console.h"
 #include "gazetfmt/gazet_format.h"
-#include "source/source_image.h"
-#include "source/source_reader.h"
 #include "tests/kit/captured_stdout.h"
 #include "tests/kit/missing_need.h"
 #include "tests/kit/qqwry_builder.h"
+#include "tests/kit/real_gazet.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/written_gazet.h"
@@ -22,19 +21,11 @@
 namespace gazet {
 namespace {
 
-const std::vector<std::string> kUtf8Console = {"LC_ALL=C.UTF-8"};
-
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The model the tool builds from `path`, built here by the same walk.
 bool readModel(const std::string& path, Model* model, uint32_t* inputSize) {
-  SourceImage image;
   CapturedStdout capture;
-  bool ok = loadSource(path, &image) && readSource(image, path, "", model);
+  bool ok = readQqwryModel(path, "", model, inputSize);
   capture.take();
-  *inputSize = image.size;
   return ok;
 }
 
@@ -147,7 +138,7 @@ TEST(GazetEndToEnd, OutputThatCannotBeCreatedFailsTheRun) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find("条有效数据\n无法打开" + out + "\n转换消耗"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("qqwry: "), std::string::npos) << r.out;
-  EXPECT_TRUE(endsWith(r.out, "秒\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("秒\n")) << r.out;
 }
 
 }  // namespace

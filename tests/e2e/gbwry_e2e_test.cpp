@@ -22,12 +22,6 @@ namespace {
 
 const std::string kThanks = "    [感谢gbwry.dat格式说明的作者]\n";
 const std::string kTooMany = "错误:IP数据已经超过gbwry.dat格式所能容纳的最大容量,不能转换.\n";
-const std::vector<std::string> kUtf8Console = {"LC_ALL=C.UTF-8"};
-
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST(GbwryEndToEnd, RealDatabaseIsRefused) {
   std::string real = realDatabasePath();
   if (real.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
@@ -38,7 +32,7 @@ TEST(GbwryEndToEnd, RealDatabaseIsRefused) {
     if (existing) writeFile(out, "an older gbwry.dat");
     ProcessResult r = runProcess({gazetToolPath(), "-i", real, "-g", "-o", out}, {"", kUtf8Console, ""});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(endsWith(r.out, "条有效数据\n" + kThanks + kTooMany)) << r.out;
+    EXPECT_TRUE(r.out.ends_with("条有效数据\n" + kThanks + kTooMany)) << r.out;
     EXPECT_EQ(r.out.find("转换消耗"), std::string::npos);
     if (existing) {
       EXPECT_EQ(readFile(out), "an older gbwry.dat");

@@ -5,10 +5,8 @@
 
 #include <fcntl.h>
 #include <locale.h>
-#include <sys/stat.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -23,13 +21,6 @@
 
 namespace gazet {
 namespace {
-
-const std::vector<std::string> kUtf8Console = {"LC_ALL=C.UTF-8"};
-
-void copyExecutable(const std::string& from, const std::string& to) {
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-  ::chmod(to.c_str(), 0755);
-}
 
 TEST(LibraryEndToEnd, DataIsLookedForNextToTheHostNotTheLibrary) {
   TempDir host, lib, scratch;

@@ -204,14 +204,21 @@ TEST(Limits, ARecordAreaOf16MiBIsRefused) {
   }
 }
 
+// GCC says so with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+
 // Redirects into every position of one long text make a distinct text of
 // each suffix: a file of 2 MB asks for 2 GB. Under an address-space limit
 // the tool says it has no memory and exits 1, instead of aborting. (The
 // sanitizer's runtime needs more address space than such a limit leaves.)
 TEST(Limits, AnInputNeedingMoreMemoryThanThereIs) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "an address-space limit and the address sanitizer do not mix";
-#endif
+  if (kAddressSanitized) GTEST_SKIP() << "an address-space limit and the address sanitizer do not mix";
   if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit";
   B b;
   const uint32_t text = b.putText(std::string(100000, 'x'));

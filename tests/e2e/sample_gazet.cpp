@@ -5,11 +5,10 @@
 #include <fstream>
 
 #include "common/console.h"
-#include "export/gazet_builder.h"
-#include "source/source_reader.h"
 #include "tests/kit/captured_stdout.h"
 #include "tests/kit/console_charset_scope.h"
 #include "tests/kit/qqwry_builder.h"
+#include "tests/kit/real_gazet.h"
 
 namespace gazet {
 
@@ -30,11 +29,8 @@ std::vector<uint8_t> sampleQqwry(const std::string& tag) {
 bool convert(const std::string& qqwry, const std::string& out, bool lzma,
              const std::string& discard) {
   ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
-  SourceImage image;
-  Model model;
   CapturedStdout capture;
-  bool ok = loadSource(qqwry, &image) && readSource(image, qqwry, discard, &model) &&
-            buildGazetFile(model, GazetOutputSettings{out, lzma, image.size}).written;
+  bool ok = convertQqwry(qqwry, out, lzma, discard);
   std::string printed = capture.take();
   EXPECT_TRUE(ok) << printed;
   return ok;
@@ -49,13 +45,17 @@ void writeSampleGazet(const TempDir& scratch, const std::string& tag, const std:
 
 namespace {
 
-// The path of the AddressSanitizer runtime this test runs with, or empty.
+// The path of the AddressSanitizer runtime this test runs with (GCC's, or
+// clang's shared one), or empty.
 std::string sanitizerRuntime() {
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) {
     size_t at = line.find('/');
-    if (at != std::string::npos && line.find("libasan.so") != std::string::npos) return line.substr(at);
+    if (at == std::string::npos) continue;
+    if (line.find("libasan.so") != std::string::npos || line.find("libclang_rt.asan") != std::string::npos) {
+      return line.substr(at);
+    }
   }
   return "";
 }

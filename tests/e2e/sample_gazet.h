@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/address.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
@@ -13,17 +14,14 @@ namespace gazet {
 // GBK bytes of 北京 and 联通.
 extern const std::string kBeijingGbk, kUnicomGbk;
 
-constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
-
 // 0.0.0.0-0.255.255.255 IANA/reserved, 1.0.0.0-1.2.3.3 AU/"", 1.2.3.4 AU/"dns
 // TAG", then nothing up to 202.95.255.255, 202.96.0.0/18 北京/联通,
 // 202.96.64.0/24 北京/DISCARD, and 202.96.65.0 up to the end top/TAG (the
 // edition). `tag` tells the databases of a test apart.
 std::vector<uint8_t> sampleQqwry(const std::string& tag);
 
-// Converts a QQwry file into gazet.dat with the real reader and writer.
+// Converts a QQwry file into gazet.dat with the kit's converter, its lines
+// captured (and shown when it fails), in a UTF-8 console.
 bool convert(const std::string& qqwry, const std::string& out, bool lzma,
              const std::string& discard = "");
 

@@ -70,11 +70,6 @@ bool isTemporaryOf(const std::string& name, const std::string& output) {
   return name.rfind("." + output + ".tmp-", 0) == 0;
 }
 
-void copyExecutable(const std::string& from, const std::string& to) {
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-  ::chmod(to.c_str(), 0755);
-}
-
 // Root writes into any folder, so as root the tool runs as nobody; empty
 // when that is needed and not possible.
 bool unprivilegedPrefix(std::vector<std::string>* prefix) {

@@ -19,6 +19,9 @@ struct ProcessOptions {
   std::string input;                       // written to standard input
 };
 
+// The environment addition of a run whose messages are to come in UTF-8.
+inline const std::vector<std::string> kUtf8Console = {"LC_ALL=C.UTF-8"};
+
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 // Paths of the built programs, set by the build.

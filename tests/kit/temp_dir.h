@@ -2,7 +2,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "common/coding.h"
 
 namespace gazet {
 
@@ -27,5 +30,13 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& content);
 std::string readFile(const std::string& path);
 std::vector<uint8_t> readFileBytes(const std::string& path);
 bool fileExists(const std::string& path);
+// Copies a built program to `to` with execute permission, to run it from
+// another folder.
+void copyExecutable(const std::string& from, const std::string& to);
+
+// The bytes of a text, for the functions that take a ByteSpan.
+inline ByteSpan bytesOf(std::string_view text) {
+  return ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
 
 }  // namespace gazet

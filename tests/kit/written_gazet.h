@@ -10,6 +10,7 @@
 
 #include "gazetfmt/gazet_view.h"
 #include "source/model.h"
+#include "tests/kit/reference_text.h"
 
 namespace gazet {
 
@@ -44,12 +45,6 @@ struct Answer {
   bool operator==(const Answer&) const = default;
 };
 
-inline std::string answerText(const GazetView& view, const TextRef& t) {
-  if (t.form == TextForm::kUnknown) return "?";
-  if (t.form == TextForm::kEmpty) return "";
-  return std::string(textAt(view.recordArea, t.areaOffset));
-}
-
 inline Answer expectedAnswer(const Model& model, const RangeRecord& r) {
   if (r.isEmpty) return {"?", ""};
   return {std::string(countryText(model, r)), std::string(areaText(model, r))};
@@ -66,7 +61,10 @@ inline size_t countWrongAnswers(const GazetView& view, const Model& model, std::
     for (uint32_t a : addresses) {
       ResolvedLocation got;
       Answer answer{"<undecodable>", ""};
-      if (resolveAddress(view, a, &got)) answer = {answerText(view, got.country), answerText(view, got.area)};
+      if (resolveAddress(view, a, &got)) {
+        answer = {std::string(referenceText(view, got.country, "?")),
+                  std::string(referenceText(view, got.area, "?"))};
+      }
       if (answer == want) continue;
       if (wrong++ == 0) {
         *first = "range " + std::to_string(k) + " address " + std::to_string(a) + ": got " +

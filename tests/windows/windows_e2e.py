@@ -21,8 +21,15 @@ import unittest
 ARGS = None
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
 GBK = "gbk"
-# The header's checksum (0-3) and build time (5-8) differ with the minute of the run.
-TIME_FIELDS = [(0, 4), (5, 9)]
+# Where the gazet.dat header fields these tests touch lie (the same numbers
+# as GazetHeader's k*At in gazetfmt/gazet_format.h).
+HEADER_SIZE = 57
+CHECKSUM_AT = 0
+VERSION_AT = 4  # also where the checksummed bytes begin
+BUILD_TIME_AT = 5
+PACKED_FLAG_AT = 28
+# The header's checksum and build time differ with the minute of the run.
+TIME_FIELDS = [(CHECKSUM_AT, CHECKSUM_AT + 4), (BUILD_TIME_AT, BUILD_TIME_AT + 4)]
 
 
 def gbk(text):
@@ -305,7 +312,7 @@ class Library(Workspace):
                     data_file = os.path.join(made, "gazet.dat")
                     with open(data_file, "rb") as f:
                         data = f.read()
-                    self.assertEqual(data[28] == 1, form == "packed")
+                    self.assertEqual(data[PACKED_FLAG_AT] == 1, form == "packed")
                     host = self.host_folder(label + form, data)
                     rc, _ = run_windows([os.path.join(host, "dll_host.exe"), "answers", address_file, "answers.txt"], cwd=host)
                     self.assertEqual(rc, 0)
@@ -367,15 +374,18 @@ class Library(Workspace):
         self.assertEqual(rc, 0)
         with open(os.path.join(folder, "gazet.dat"), "rb") as f:
             good = bytearray(f.read())
-        damaged = bytes(good[:60]) + bytes([good[60] ^ 0x40]) + bytes(good[61:])
+        record_byte = HEADER_SIZE + 3
+        damaged = bytearray(good)
+        damaged[record_byte] ^= 0x40
         bad_version = bytearray(good)
-        bad_version[4] = 2
-        bad_version[0:4] = struct.pack("<I", __import__("zlib").crc32(bytes(bad_version[4:])))
+        bad_version[VERSION_AT] = 2
+        bad_version[CHECKSUM_AT:CHECKSUM_AT + 4] = struct.pack(
+            "<I", __import__("zlib").crc32(bytes(bad_version[VERSION_AT:])))
         not_loaded = [b"0", gbk("未能装载gazet.dat"), gbk("未能装载gazet.dat") + b"\t"]
         cases = [
             ("missing", None, lambda host: wine_path(os.path.join(host, "gazet.dat")).encode(), gbk("无法打开文件")),
-            ("short", bytes(good[:56]), lambda host: gbk("Gazet.dat文件已损坏,请重新下载."), None),
-            ("damaged", damaged, lambda host: gbk("Gazet.dat文件已损坏,请重新下载."), None),
+            ("short", bytes(good[:HEADER_SIZE - 1]), lambda host: gbk("Gazet.dat文件已损坏,请重新下载."), None),
+            ("damaged", bytes(damaged), lambda host: gbk("Gazet.dat文件已损坏,请重新下载."), None),
             ("version", bytes(bad_version), lambda host: gbk("gazet.dat格式版本与本程序不附."), None),
         ]
         for name, data, text, caption in cases:

@@ -1,4 +1,4 @@
-#include "library/testing/gazet_image_builder.h"
+#include "tests/kit/gazet_image_builder.h"
 
 #include "gazetfmt/packed_block.h"
 #include "gazetfmt/record_appender.h"

@@ -1,0 +1,9 @@
+// Whether standard output is a terminal (a console on Windows), where a
+// progress display may redraw one line in place.
+#pragma once
+
+namespace gazet {
+
+bool standardOutputIsTerminal();
+
+}  // namespace gazet
