@@ -2,8 +2,10 @@
 // of the file formats lives here; nothing else shifts bytes by hand.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -36,6 +38,13 @@ inline void putU64(uint8_t* dst, uint64_t v) {
 
 inline uint16_t getU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t getU24(const uint8_t* p) {
+  // Compilers join the bytes of getU32 into one load but not these three:
+  // on a little-endian host the low two are one 16-bit load.
+  if constexpr (std::endian::native == std::endian::little) {
+    uint16_t low;
+    std::memcpy(&low, p, 2);
+    return uint32_t(low) | (uint32_t(p[2]) << 16);
+  }
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
 }
 inline uint32_t getU32(const uint8_t* p) {

@@ -1,5 +1,7 @@
 #include "gazetfmt/gazet_view.h"
 
+#include "gazetfmt/covering_answer.h"
+
 namespace gazet {
 namespace {
 
@@ -7,9 +9,7 @@ bool indexInside(ByteSpan image, uint32_t offset, uint64_t count) {
   return fits(image, offset, count * kIndexEntrySize);
 }
 
-TextRef pick(const TextRef& own, const TextRef& inherited) {
-  return own.form == TextForm::kSpan ? inherited : own;
-}
+bool takenFromSpan(const TextRef& text) { return text.form == TextForm::kSpan; }
 
 // Position of the last entry whose start is not above the address, or 0.
 template <typename EntryAt>
@@ -22,6 +22,27 @@ uint64_t searchIndex(uint64_t count, uint32_t address, EntryAt entryAt) {
   }
   return lo;
 }
+
+// The entry that covers the address by the search every reader makes: the
+// last entry whose start is not above the address (else the first), when
+// the address lies inside its range; with `coversBelow` the first entry also
+// covers the addresses below its start. False when a record it reads does
+// not decode.
+template <typename EntryAt>
+bool coveringEntry(const GazetView& view, uint64_t count, uint32_t address, bool coversBelow,
+                   EntryAt entryAt, bool* covers, DecodedRecord* rec) {
+  *covers = false;
+  if (count == 0) return true;
+  // Past the end of the last entry nothing covers.
+  if (!decodeRecord(view.recordArea, entryAt(count - 1).areaOffset, rec)) return false;
+  if (address > uint64_t(entryAt(count - 1).start) + rec->length) return true;
+  const IndexEntry entry = entryAt(searchIndex(count, address, entryAt));
+  if (!decodeRecord(view.recordArea, entry.areaOffset, rec)) return false;
+  *covers = (coversBelow || entry.start <= address) && address <= uint64_t(entry.start) + rec->length;
+  return true;
+}
+
+ResolvedLocation ownTexts(const DecodedRecord& rec) { return ResolvedLocation{rec.country, rec.area}; }
 
 }  // namespace
 
@@ -49,37 +70,26 @@ bool resolveEntry(const GazetView& view, IndexEntry entry, const ResolvedLocatio
   out->start = entry.start;
   out->end = uint64_t(entry.start) + rec.length;
   out->spanFlag = rec.head.spanFlag;
-  out->texts.country = pick(rec.country, inherited.country);
-  out->texts.area = pick(rec.area, inherited.area);
+  out->texts = pickTexts(ownTexts(rec), inherited, takenFromSpan);
   return true;
 }
 
 bool resolveAddress(const GazetView& view, uint32_t address, ResolvedLocation* out) {
-  ResolvedLocation current;  // the unknown location
-  bool searchDetails = true;
-  ResolvedRange range;
-  if (view.spanCount > 0) {
-    if (!resolveEntry(view, view.span(view.spanCount - 1), current, &range)) return false;
-    if (address <= range.end) {
-      uint64_t lo = searchIndex(view.spanCount, address, [&](uint64_t i) { return view.span(i); });
-      if (!resolveEntry(view, view.span(lo), current, &range)) return false;
-      // The first span also answers for the addresses below its start.
-      if (address <= range.end) {
-        current = range.texts;
-        searchDetails = range.spanFlag != 0;
-      }
-    }
+  bool spanCovers = false, detailCovers = false;
+  DecodedRecord span, detail;
+  if (!coveringEntry(view, view.spanCount, address, true, [&](uint64_t i) { return view.span(i); },
+                     &spanCovers, &span)) {
+    return false;
   }
-  if (searchDetails && view.detailCount > 0) {
-    if (!resolveEntry(view, view.detail(view.detailCount - 1), current, &range)) return false;
-    if (address <= range.end) {
-      uint64_t lo =
-          searchIndex(view.detailCount, address, [&](uint64_t i) { return view.detail(i); });
-      if (!resolveEntry(view, view.detail(lo), current, &range)) return false;
-      if (range.start <= address && address <= range.end) current = range.texts;
-    }
+  const uint8_t spanFlag = spanCovers ? span.head.spanFlag : 0;
+  if (detailsApply(spanCovers, spanFlag) &&
+      !coveringEntry(view, view.detailCount, address, false, [&](uint64_t i) { return view.detail(i); },
+                     &detailCovers, &detail)) {
+    return false;
   }
-  *out = current;
+  const ResolvedLocation spanTexts = ownTexts(span), detailTexts = ownTexts(detail);
+  *out = coveringAnswer(ResolvedLocation{}, spanCovers ? &spanTexts : nullptr, spanFlag,
+                        detailCovers ? &detailTexts : nullptr, takenFromSpan);
   return true;
 }
 

@@ -55,14 +55,17 @@ inline bool measureText(const uint8_t* data, uint64_t size, uint64_t pos, uint32
   return false;
 }
 
-// One text part of a body at *pos; moves *pos past it.
+// One text part of a body at *pos; moves *pos past it. `measure(at,
+// &length)` measures the terminated text at `at`, false when no NUL follows
+// inside the area.
+template <typename Measure>
 inline bool readTextPart(const uint8_t* data, uint64_t size, TextForm form, uint64_t* pos,
-                         TextRef* out) {
+                         TextRef* out, const Measure& measure) {
   out->form = form;
   out->areaOffset = 0;
   out->length = 0;
   if (form == TextForm::kInline) {
-    if (*pos >= size || !measureText(data, size, *pos, &out->length)) return false;
+    if (*pos >= size || !measure(*pos, &out->length)) return false;
     out->areaOffset = uint32_t(*pos);
     *pos += uint64_t(out->length) + 1;
   } else if (form == TextForm::kRef) {
@@ -70,7 +73,7 @@ inline bool readTextPart(const uint8_t* data, uint64_t size, TextForm form, uint
     uint32_t target = getU24(data + *pos);
     // A reference points at an inline text stored before it: in an earlier
     // record, or earlier in the same record (a location of two equal texts).
-    if (target >= *pos || !measureText(data, size, target, &out->length)) return false;
+    if (target >= *pos || !measure(target, &out->length)) return false;
     out->areaOffset = target;
     *pos += kAreaRefSize;
   }
@@ -79,7 +82,11 @@ inline bool readTextPart(const uint8_t* data, uint64_t size, TextForm form, uint
 
 }  // namespace record_decoder_detail
 
-inline bool decodeRecordInline(ByteSpan area, uint32_t offset, DecodedRecord* out) {
+// decodeRecord with the texts measured by `measure` (see readTextPart), for a
+// caller that knows a faster way to find their terminators.
+template <typename Measure>
+inline bool decodeRecordWith(ByteSpan area, uint32_t offset, DecodedRecord* out,
+                             const Measure& measure) {
   using namespace record_decoder_detail;
   const uint8_t* data = area.data();
   const uint64_t size = area.size();
@@ -104,8 +111,14 @@ inline bool decodeRecordInline(ByteSpan area, uint32_t offset, DecodedRecord* ou
     body = th.bodyAt(target);
   }
   KindLayout layout = kindLayout(out->kind);
-  return readTextPart(data, size, layout.country, &body, &out->country) &&
-         readTextPart(data, size, layout.area, &body, &out->area);
+  return readTextPart(data, size, layout.country, &body, &out->country, measure) &&
+         readTextPart(data, size, layout.area, &body, &out->area, measure);
+}
+
+inline bool decodeRecordInline(ByteSpan area, uint32_t offset, DecodedRecord* out) {
+  return decodeRecordWith(area, offset, out, [area](uint64_t at, uint32_t* length) {
+    return record_decoder_detail::measureText(area.data(), area.size(), at, length);
+  });
 }
 
 }  // namespace gazet

@@ -50,7 +50,9 @@ bool reloadFrom(const char* path) {
 
 // The loaded data, after the load of first use; nullptr when not loaded.
 const LoadedData* loaded() {
-  loadOnFirstUse();
+  // Tested here first: every query passes by, and the shell's call is
+  // needed only until a load was tried.
+  if (!gState.loadTried) loadOnFirstUse();
   return gState.data;
 }
 

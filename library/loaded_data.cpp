@@ -13,15 +13,17 @@ LoadStatus loadGazetDataFromBytes(OwnedBytes file, LoadedData* out) {
   if (status != LoadStatus::kLoaded) return status;
   GazetView view;
   if (!openGazetView(image.span(), &view)) return LoadStatus::kDamaged;
+  // The header is read before the table may overwrite its bytes.
+  const GazetHeader header = view.header;
   try {
-    if (!buildLookupTable(view, &out->table)) return LoadStatus::kDamaged;
+    if (!buildLookupTable(view, &out->table, &image)) return LoadStatus::kDamaged;
   } catch (const std::bad_alloc&) {
     return LoadStatus::kNoMemory;
   }
-  out->recordCount = view.header.recordCount;
+  out->recordCount = header.recordCount;
   // Unpacking keeps the header as stored, packed flag included.
-  out->packed = view.header.isPacked();
-  formatDateText(view.header.buildTime, out->dateText);
+  out->packed = header.isPacked();
+  formatDateText(header.buildTime, out->dateText);
   return LoadStatus::kLoaded;
 }
 

@@ -71,9 +71,16 @@ std::vector<uint32_t> probeAddresses(const GazetView& view, size_t randomCount, 
   return out;
 }
 
+// The search's answer, which the prefix answers spare most lookups.
+Texts searched(const LookupTable& t, uint32_t address) {
+  const LookupAnswer& a = t.intervals[findInterval(t, address)].answer;
+  return {textAt(t, a.country), textAt(t, a.area)};
+}
+
 void expectSameAsReference(const Opened& o, size_t randomCount, uint32_t seed) {
   for (uint32_t a : probeAddresses(o.view, randomCount, seed)) {
     ASSERT_EQ(fast(o.table, a), reference(o.view, a)) << "address " << a;
+    ASSERT_EQ(searched(o.table, a), reference(o.view, a)) << "address " << a;
   }
 }
 
@@ -143,6 +150,49 @@ TEST(LookupTable, EmptyIndexes) {
     EXPECT_EQ(fast(o.table, 0x20000), c.details ? Texts("D", "") : Texts(kUnknown, ""));
     expectSameAsReference(o, 200, 2);
   }
+}
+
+// Intervals that start and end right at the edges of the prefixes that the
+// prefix answers cover, and prefixes of one answer between them.
+TEST(LookupTable, PrefixAnswersAtTheirEdges) {
+  constexpr uint32_t kPrefix = uint32_t(1) << (32 - kAnswerPrefixBits);
+  GazetImageBuilder b;
+  b.addSpan(0, 3 * kPrefix - 1, "A", "a")
+      .addSpan(3 * kPrefix, 3 * kPrefix, "B", "b")
+      .addSpan(3 * kPrefix + 1, 5 * kPrefix - 2, "C", "c")
+      .addSpan(5 * kPrefix - 1, 0xFFFFFFFE, "D", "d");
+  b.addDetail(kPrefix, 2 * kPrefix - 1, "E", "")
+      .addDetail(7 * kPrefix - 1, 7 * kPrefix, "F", "")
+      .addDetail(0xFFFFFFFF, 0xFFFFFFFF, "G", "g");
+  Opened o;
+  ASSERT_TRUE(open(b.plain(), &o));
+  struct Case {
+    uint32_t address;
+    Texts expected;
+  } cases[] = {
+      {kPrefix - 1, {"A", "a"}},         {kPrefix, {"E", ""}},
+      {2 * kPrefix - 1, {"E", ""}},      {2 * kPrefix, {"A", "a"}},
+      {3 * kPrefix, {"B", "b"}},         {3 * kPrefix + 1, {"C", "c"}},
+      {5 * kPrefix - 1, {"D", "d"}},     {6 * kPrefix + 7, {"D", "d"}},
+      {7 * kPrefix, {"F", ""}},          {0xFFFFFFFF, {"G", "g"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fast(o.table, c.address), c.expected) << c.address;
+  expectSameAsReference(o, 2000, 5);
+}
+
+// A prefix of more intervals than its prefix answer can name: the lookup
+// searches it through the floors.
+TEST(LookupTable, PrefixOfManyIntervals) {
+  constexpr uint32_t kPrefix = uint32_t(1) << (32 - kAnswerPrefixBits);
+  GazetImageBuilder b;
+  for (uint32_t i = 0; i < 2 * kMaxMarkedIntervals; ++i) {
+    b.addSpan(5 * kPrefix + 3 * i, 5 * kPrefix + 3 * i + 1, i % 2 ? "odd" : "even", std::to_string(i));
+  }
+  Opened o;
+  ASSERT_TRUE(open(b.plain(), &o));
+  EXPECT_EQ(fast(o.table, 5 * kPrefix + 3 * 200 + 1), Texts("even", "200"));
+  EXPECT_EQ(fast(o.table, 5 * kPrefix + 3 * 201 + 2), Texts(kUnknown, ""));
+  expectSameAsReference(o, 200, 6);
 }
 
 TEST(LookupTable, WholeAddressSpaceInOneSpan) {

@@ -1,0 +1,31 @@
+// A file read whole into one buffer of the caller's, with one read: the
+// QQwry input of the tool and the data file of the lookup library. Each
+// caller turns the status into its own message or load status.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace gazet {
+
+enum class WholeFileStatus {
+  kRead,        // every byte is in the buffer
+  kCannotOpen,  // the file does not open for reading
+  kFolder,      // the path names a folder
+  kCannotSize,  // moving to the end of the file or back to its start failed
+  kTooLarge,    // larger than a 32-bit size can count
+  kNoMemory,    // the room for the bytes was refused
+  kReadFailed,  // the read reported an error
+  kShrank,      // the read delivered fewer bytes than the size taken before it
+};
+
+// Called once, with the file's size, before the read: room for that many
+// bytes, or nullptr when there is no memory for them (it may also throw).
+using WholeFileRoom = std::function<uint8_t*(size_t size)>;
+
+// Reads the file at `path` into the room that `room` gives. Anything but
+// kRead leaves the room's bytes unspecified.
+WholeFileStatus readWholeFile(const char* path, const WholeFileRoom& room);
+
+}  // namespace gazet
