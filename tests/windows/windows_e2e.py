@@ -10,6 +10,7 @@ answers that the Windows programs must match.
 """
 import argparse
 import ctypes
+import itertools
 import os
 import shutil
 import struct
@@ -48,10 +49,17 @@ def wine_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+_desktops = itertools.count()
+
+
 def run_windows(argv, cwd=None, display=False):
     command = [ARGS.wine] + argv
     if display:
-        command = ["xvfb-run", "-a"] + command
+        # A desktop of its own, made by this very run on its X display: the
+        # session's default desktop may have been made by an earlier program
+        # without a display, and windows shown there are never drawn.
+        desktop = "/desktop=gazet%d_%d,640x480" % (os.getpid(), next(_desktops))
+        command = ["xvfb-run", "-a", ARGS.wine, "explorer", desktop] + argv
     r = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
     return r.returncode, r.stdout
 
