@@ -59,7 +59,7 @@ class EntryReader {
               uint64_t count, bool firstFromZero)
       : area_(view.recordArea), zeros_(zeros), index_(index), count_(count),
         firstFromZero_(firstFromZero) {
-    if (count_ > 0) nextStart_ = getU32(index_);
+    if (count_ > 0) nextStart_ = getU32(index_ + IndexEntry::kStartAt);
   }
 
   // The next entry's piece; false at the end (done() then true) or when an
@@ -76,7 +76,7 @@ class EntryReader {
     if (!decodeRecordWith(area_, getU24(e + IndexEntry::kAreaOffsetAt), &rec, measure)) return false;
     uint64_t segmentEnd = kLastAddress;
     if (position_ + 1 < count_) {
-      nextStart_ = getU32(e + kIndexEntrySize);
+      nextStart_ = getU32(e + kIndexEntrySize + IndexEntry::kStartAt);
       if (nextStart_ <= start) return false;
       segmentEnd = nextStart_ - 1;
     }
