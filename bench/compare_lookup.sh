@@ -16,6 +16,10 @@ src="$top/build/baseline-$rev/src"
 if [ ! -d "$src" ]; then
   mkdir -p "$src"
   git -C "$top" archive "$rev" | tar -x -C "$src"
+fi
+# The source tree may have been unpacked by bench/compare-baseline.sh, which
+# needs no data of its own.
+if [ ! -f "$src/build/data/qqwry.dat" ]; then
   mkdir -p "$src/build/data"
   cp "$top/build/data/qqwry.dat" "$src/build/data/"
 fi
