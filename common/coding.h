@@ -97,6 +97,13 @@ inline bool readU24(ByteSpan bytes, uint64_t pos, uint32_t* out) {
   return true;
 }
 
+// Nonzero when one of the eight bytes of `word` is zero; on a little-endian
+// load the lowest flagged byte is the first zero byte in memory (the borrow
+// only flags bytes above a zero one).
+inline uint64_t zeroByteMask(uint64_t word) {
+  return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+}
+
 // Length of the zero-terminated text at pos, or false when no terminator
 // follows inside the span.
 bool findTextEnd(ByteSpan bytes, uint64_t pos, size_t* length);

@@ -39,8 +39,7 @@ constexpr SliceTables kSlices = makeSliceTables();
 // The running (complemented) CRC over `size` bytes, eight at a time.
 uint32_t crcSliced(uint32_t crc, const uint8_t* p, size_t size) {
   for (; size >= 8; p += 8, size -= 8) {
-    const uint32_t low = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                uint32_t(p[3]) << 24);
+    const uint32_t low = crc ^ getU32(p);
     crc = kSlices[7][low & 0xFF] ^ kSlices[6][(low >> 8) & 0xFF] ^ kSlices[5][(low >> 16) & 0xFF] ^
           kSlices[4][low >> 24] ^ kSlices[3][p[4]] ^ kSlices[2][p[5]] ^ kSlices[1][p[6]] ^
           kSlices[0][p[7]];

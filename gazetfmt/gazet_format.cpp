@@ -115,7 +115,9 @@ constexpr KindsByForms invertLayouts() {
 constexpr KindsByForms kKindsByForms = invertLayouts();
 
 bool decodeRecord(ByteSpan area, uint32_t offset, DecodedRecord* out) {
-  return decodeRecordInline(area, offset, out);
+  return decodeRecordWith(area, offset, out, [area](uint64_t at, uint32_t* length) {
+    return record_decoder_detail::measureText(area.data(), area.size(), at, length);
+  });
 }
 
 std::string_view textAt(ByteSpan area, uint32_t areaOffset) {

@@ -1,6 +1,7 @@
 // The checked decoding of one record, inline: a load decodes every record
 // of an image, so the few instructions of a record matter more than the
-// calls around them. decodeRecord (gazet_format.h) is the same function.
+// calls around them. decodeRecord (gazet_format.h) is this function with
+// the texts measured word by word.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,6 @@ namespace gazet {
 
 namespace record_decoder_detail {
 
-// Nonzero when one of the eight bytes is zero; the lowest flagged byte is
-// the first zero byte (the borrow only flags bytes above a zero one).
-inline uint64_t zeroBytes(uint64_t word) {
-  return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
-}
-
 // Length of the terminated text at `pos` of [data, data + size), or false
 // when no NUL follows inside. Eight bytes a step: most texts take one.
 inline bool measureText(const uint8_t* data, uint64_t size, uint64_t pos, uint32_t* length) {
@@ -28,7 +23,7 @@ inline bool measureText(const uint8_t* data, uint64_t size, uint64_t pos, uint32
     uint64_t w0, w1;
     std::memcpy(&w0, data + i, 8);
     std::memcpy(&w1, data + i + 8, 8);
-    uint64_t m0 = zeroBytes(w0), m1 = zeroBytes(w1);
+    uint64_t m0 = zeroByteMask(w0), m1 = zeroByteMask(w1);
     if ((m0 | m1) != 0) {
       unsigned at = m0 != 0 ? unsigned(__builtin_ctzll(m0)) / 8 : 8 + unsigned(__builtin_ctzll(m1)) / 8;
       *length = at;
@@ -39,7 +34,7 @@ inline bool measureText(const uint8_t* data, uint64_t size, uint64_t pos, uint32
   for (; size >= 8 && i <= size - 8; i += 8) {
     uint64_t word;
     std::memcpy(&word, data + i, 8);
-    if (uint64_t m = zeroBytes(word)) {
+    if (uint64_t m = zeroByteMask(word)) {
       // little-endian: the first byte in memory is the low byte
       uint64_t at = i + unsigned(__builtin_ctzll(m)) / 8;
       *length = uint32_t(at - pos);
@@ -113,12 +108,6 @@ inline bool decodeRecordWith(ByteSpan area, uint32_t offset, DecodedRecord* out,
   KindLayout layout = kindLayout(out->kind);
   return readTextPart(data, size, layout.country, &body, &out->country, measure) &&
          readTextPart(data, size, layout.area, &body, &out->area, measure);
-}
-
-inline bool decodeRecordInline(ByteSpan area, uint32_t offset, DecodedRecord* out) {
-  return decodeRecordWith(area, offset, out, [area](uint64_t at, uint32_t* length) {
-    return record_decoder_detail::measureText(area.data(), area.size(), at, length);
-  });
 }
 
 }  // namespace gazet

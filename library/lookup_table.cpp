@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <new>
 
 #include "common/huge_pages.h"
-
 
 namespace gazet {
 
@@ -54,7 +51,7 @@ void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count
       n[k] = floors[prefix + 1] - base[k] + 1;
       widest = std::max(widest, n[k]);
     }
-    // The same halving as findInterval; a search that has finished (n of 1,
+    // The halving of searchIntervals; a search that has finished (n of 1,
     // half of 0) stays where it is, so all run for the widest one's steps.
     for (; widest > 1; widest -= widest / 2) {
       for (size_t k = 0; k < g; ++k) {

@@ -170,20 +170,25 @@ inline size_t textLength(const LookupTable& t, uint32_t text) {
 // of copying it; `image` is then empty.
 bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image = nullptr);
 
-// Position of the interval that holds the address.
-inline uint32_t findInterval(const LookupTable& t, uint32_t address) {
-  const Interval* intervals = t.intervals.data();
-  uint32_t prefix = address >> (32 - kPrefixBits);
-  uint32_t lo = t.prefixFloor[prefix];
-  const Interval* base = intervals + lo;
-  // The answer lies in [lo, prefixFloor[prefix + 1]] and base->start <= address.
-  uint32_t n = t.prefixFloor[prefix + 1] - lo + 1;
+// The last of the `n` intervals from `base` on whose start is not above
+// the address (base->start is not), by a branch-free halving.
+inline const Interval* searchIntervals(const Interval* base, uint32_t n, uint32_t address) {
   while (n > 1) {
     uint32_t half = n / 2;
     base = base[half].start <= address ? base + half : base;
     n -= half;
   }
-  return uint32_t(base - intervals);
+  return base;
+}
+
+// Position of the interval that holds the address.
+inline uint32_t findInterval(const LookupTable& t, uint32_t address) {
+  const Interval* intervals = t.intervals.data();
+  uint32_t prefix = address >> (32 - kPrefixBits);
+  uint32_t lo = t.prefixFloor[prefix];
+  // The answer lies in [lo, prefixFloor[prefix + 1]].
+  uint32_t n = t.prefixFloor[prefix + 1] - lo + 1;
+  return uint32_t(searchIntervals(intervals + lo, n, address) - intervals);
 }
 
 // First and last address of interval i.
@@ -197,11 +202,6 @@ inline uint32_t intervalLast(const LookupTable& t, uint32_t i) {
 // reads of independent searches overlap instead of waiting one for another.
 void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count,
                    uint32_t* positions);
-
-// Nonzero when one of the eight bytes of `word` is zero.
-inline uint64_t zeroByteMask(uint64_t word) {
-  return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
-}
 
 // Copies the terminated text at `src` into `dst` (kTextBufferSize bytes):
 // at most 1023 bytes, then NUL. Moves eight bytes at a time, so it may read
@@ -247,14 +247,7 @@ inline const LookupAnswer& answerOf(const LookupTable& t, uint32_t address) {
   if (prefix.country < kSearchMark) return prefix;
   uint32_t n = prefix.country & kMaxMarkedIntervals;
   if (n == 0) return t.intervals[findInterval(t, address)].answer;
-  // The same search as findInterval's, over the intervals the mark names.
-  const Interval* base = t.intervals.data() + prefix.area;
-  while (n > 1) {
-    uint32_t half = n / 2;
-    base = base[half].start <= address ? base + half : base;
-    n -= half;
-  }
-  return base->answer;
+  return searchIntervals(t.intervals.data() + prefix.area, n, address)->answer;
 }
 
 // The answer for an address, copied into the two buffers.

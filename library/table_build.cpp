@@ -65,10 +65,7 @@ class EntryReader {
   // The next entry's piece; false at the end (done() then true) or when an
   // entry does not decode or does not ascend.
   bool next(Piece* out) {
-    if (position_ == count_) {
-      done_ = true;
-      return false;
-    }
+    if (position_ == count_) return false;
     const uint8_t* e = index_ + position_ * kIndexEntrySize;
     const uint32_t start = nextStart_;
     DecodedRecord rec;
@@ -87,7 +84,8 @@ class EntryReader {
     ++position_;
     return true;
   }
-  bool done() const { return done_; }
+  // Every entry read and checked: a false next() then means the end.
+  bool done() const { return position_ == count_; }
   // The end of the furthest text decoded so far.
   uint64_t textsEnd() const { return textsEnd_; }
 
@@ -112,7 +110,6 @@ class EntryReader {
   uint64_t textsEnd_ = 0;
   uint64_t position_ = 0;
   uint32_t nextStart_ = 0;
-  bool done_ = false;
 };
 
 // The intervals as the pieces of both indexes cut the address space: span

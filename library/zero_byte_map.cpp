@@ -39,7 +39,7 @@ inline uint64_t zeroBitsOfBlock(const uint8_t* block) {
 ZeroByteMap::ZeroByteMap(ByteSpan bytes) {
   const size_t size = bytes.size();
   count_ = size / 64 + (size % 64 != 0 ? 1 : 0);
-  words_.reset(new uint64_t[count_ + 1]);
+  words_.reset(new uint64_t[count_]);
   const uint8_t* data = bytes.data();
   const size_t whole = size / 64;
   for (size_t w = 0; w < whole; ++w) words_[w] = zeroBitsOfBlock(data + 64 * w);
