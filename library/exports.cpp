@@ -75,11 +75,7 @@ bool libraryLoadTried() { return gState.loadTried; }
 // gazet.dat in the folder of the host's executable.
 bool reloadDefault() {
   std::string path;
-  if (!executableFolder(&path)) {
-    gState.loadTried = true;
-    releaseLibraryData();
-    return false;
-  }
+  if (!executableFolder(&path)) return reloadFrom(nullptr);  // forgets, says nothing
   path += kDataFileName;
   return reloadFrom(path.c_str());
 }
