@@ -11,12 +11,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 base=${1:?usage: bench/compare_lookup.sh BASE [FILTER] [ROUNDS]}
 filter=${2:-.}
 rounds=${3:-3}
-rev=$(git -C "$top" rev-parse --short "$base")
-src="$top/build/baseline-$rev/src"
-if [ ! -d "$src" ]; then
-  mkdir -p "$src"
-  git -C "$top" archive "$rev" | tar -x -C "$src"
-fi
+. "$top/bench/baseline_tree.sh"
+src=$(baseline_tree "$top" "$base")
 # The source tree may have been unpacked by bench/compare-baseline.sh, which
 # needs no data of its own.
 if [ ! -f "$src/build/data/qqwry.dat" ]; then

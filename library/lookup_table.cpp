@@ -2,32 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-
-#include "common/huge_pages.h"
 
 namespace gazet {
 
 bool IntervalArray::allocate(size_t capacity) {
   IntervalArray fresh;
-  fresh.data_ = static_cast<Interval*>(std::malloc(std::max<size_t>(capacity, 1) * sizeof(Interval)));
-  if (fresh.data_ == nullptr) return false;
-  // Written once from front to back right away: a fault per 2 MiB instead
-  // of one per 4 KiB page.
-  adviseHugePages(fresh.data_, capacity * sizeof(Interval));
-  fresh.capacity_ = capacity;
+  if (capacity > SIZE_MAX / sizeof(Interval)) return false;
+  if (!fresh.block_.allocate(capacity * sizeof(Interval))) return false;
   swap(fresh);
   return true;
 }
 
 void IntervalArray::shrinkToFit() {
-  if (size_ == capacity_ || size_ == 0) return;
+  if (size_ == capacity() || size_ == 0) return;
   // Shrinking keeps the contents; should the heap refuse, the larger block
   // simply stays.
-  if (void* smaller = std::realloc(data_, size_ * sizeof(Interval))) {
-    data_ = static_cast<Interval*>(smaller);
-    capacity_ = size_;
-  }
+  block_.shrinkTo(size_ * sizeof(Interval));
 }
 
 void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count,

@@ -69,9 +69,10 @@ struct Interval {
   LookupAnswer answer;
 };
 
-// The intervals in one block of the C heap. The build takes the most it can
-// need and gives the rest back in place (realloc) instead of copying the
-// table into a block of its final size, as a vector's shrinking does.
+// The intervals in one block of the library's byte heap (owned_bytes.h).
+// The build takes the most it can need and gives the rest back in place
+// instead of copying the table into a block of its final size, as a
+// vector's shrinking does.
 class IntervalArray {
  public:
   IntervalArray() = default;
@@ -81,14 +82,13 @@ class IntervalArray {
     swap(gone);
     return *this;
   }
-  ~IntervalArray() { std::free(data_); }
 
   // Room for `capacity` intervals, none held; false when memory is short.
   bool allocate(size_t capacity);
   // Appends; false when the room is used up.
   bool push(const Interval& interval) {
-    if (size_ == capacity_) return false;
-    data_[size_++] = interval;
+    if (size_ == capacity()) return false;
+    slots()[size_++] = interval;
     return true;
   }
   // Gives back the room behind the held intervals.
@@ -96,23 +96,23 @@ class IntervalArray {
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const Interval* data() const { return data_; }
-  const Interval& operator[](size_t i) const { return data_[i]; }
-  const Interval& front() const { return data_[0]; }
-  const Interval& back() const { return data_[size_ - 1]; }
-  const Interval* begin() const { return data_; }
-  const Interval* end() const { return data_ + size_; }
+  const Interval* data() const { return slots(); }
+  const Interval& operator[](size_t i) const { return data()[i]; }
+  const Interval& front() const { return data()[0]; }
+  const Interval& back() const { return data()[size_ - 1]; }
+  const Interval* begin() const { return data(); }
+  const Interval* end() const { return data() + size_; }
 
  private:
+  Interval* slots() const { return reinterpret_cast<Interval*>(block_.data.get()); }
+  size_t capacity() const { return block_.size / sizeof(Interval); }
   void swap(IntervalArray& other) noexcept {
-    std::swap(data_, other.data_);
+    std::swap(block_, other.block_);
     std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
   }
 
-  Interval* data_ = nullptr;
+  OwnedBytes block_;  // room for the intervals, the first size_ of them held
   size_t size_ = 0;
-  size_t capacity_ = 0;
 };
 
 // The texts that answers point into: a block of their own, or the image

@@ -10,15 +10,18 @@
 
 namespace gazet {
 
-// The library's memory for file bytes and images (the process heap on
-// Windows); `allocateBytes` answers nullptr when memory is short, and so
-// does `reallocateBytes`, which then leaves the block as it was.
+// The library's memory for file bytes, images and the tables of a load
+// (byte_heap_<system>.cpp). `allocateBytes` answers nullptr when memory is
+// short; so does `reallocateBytes`, which then leaves the block as it was.
+// The sizes given back are those the block was allocated or last
+// reallocated with.
 uint8_t* allocateBytes(size_t n);
-uint8_t* reallocateBytes(uint8_t* bytes, size_t n);
-void releaseBytes(uint8_t* bytes);
+uint8_t* reallocateBytes(uint8_t* bytes, size_t size, size_t n);
+void releaseBytes(uint8_t* bytes, size_t size);
 
 struct BytesReleaser {
-  void operator()(uint8_t* bytes) const { releaseBytes(bytes); }
+  size_t size = 0;
+  void operator()(uint8_t* bytes) const { releaseBytes(bytes, size); }
 };
 
 struct OwnedBytes {
@@ -27,7 +30,8 @@ struct OwnedBytes {
 
   // `n` uninitialised bytes; false (and nothing held) when memory is short.
   bool allocate(size_t n) {
-    data.reset(allocateBytes(n == 0 ? 1 : n));
+    const size_t held = n == 0 ? 1 : n;
+    data = std::unique_ptr<uint8_t[], BytesReleaser>(allocateBytes(held), BytesReleaser{held});
     size = data ? n : 0;
     return data != nullptr;
   }
@@ -35,9 +39,9 @@ struct OwnedBytes {
   // block simply stays.
   void shrinkTo(size_t n) {
     if (n >= size || n == 0) return;
-    if (uint8_t* smaller = reallocateBytes(data.get(), n)) {
+    if (uint8_t* smaller = reallocateBytes(data.get(), data.get_deleter().size, n)) {
       (void)data.release();
-      data.reset(smaller);
+      data = std::unique_ptr<uint8_t[], BytesReleaser>(smaller, BytesReleaser{n});
       size = n;
     }
   }

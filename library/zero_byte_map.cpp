@@ -1,6 +1,7 @@
 #include "library/zero_byte_map.h"
 
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,21 +40,26 @@ inline uint64_t zeroBitsOfBlock(const uint8_t* block) {
 ZeroByteMap::ZeroByteMap(ByteSpan bytes) {
   const size_t size = bytes.size();
   count_ = size / 64 + (size % 64 != 0 ? 1 : 0);
-  words_.reset(new uint64_t[count_]);
+  // Written whole right away: the byte heap gives the map huge pages
+  // where the system has them.
+  if (!block_.allocate((count_ + 1) * sizeof(uint64_t))) throw std::bad_alloc();
+  uint64_t* words = this->words();
+  words[count_] = 0;
   const uint8_t* data = bytes.data();
   const size_t whole = size / 64;
-  for (size_t w = 0; w < whole; ++w) words_[w] = zeroBitsOfBlock(data + 64 * w);
+  for (size_t w = 0; w < whole; ++w) words[w] = zeroBitsOfBlock(data + 64 * w);
   if (whole < count_) {
     uint64_t bits = 0;
     for (size_t i = 64 * whole; i < size; ++i) bits |= uint64_t(data[i] == 0) << (i - 64 * whole);
-    words_[whole] = bits;
+    words[whole] = bits;
   }
 }
 
 bool ZeroByteMap::lengthBeyond(size_t word, uint64_t pos, uint32_t* length) const {
+  const uint64_t* words = this->words();
   for (; word < count_; ++word) {
-    if (words_[word] != 0) {
-      *length = uint32_t(64 * uint64_t(word) + uint64_t(__builtin_ctzll(words_[word])) - pos);
+    if (words[word] != 0) {
+      *length = uint32_t(64 * uint64_t(word) + uint64_t(__builtin_ctzll(words[word])) - pos);
       return true;
     }
   }

@@ -7,9 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "common/coding.h"
+#include "library/owned_bytes.h"
 
 namespace gazet {
 
@@ -23,7 +23,12 @@ class ZeroByteMap {
   bool lengthAt(uint64_t pos, uint32_t* length) const {
     // `pos` lies inside bytes in memory: it fits a size_t.
     const size_t word = size_t(pos >> 6);
-    const uint64_t bits = words_[word] >> (pos & 63);
+    const unsigned shift = unsigned(pos & 63);
+    // The bits from `pos` on, with the next word's filling the top: one
+    // text in four would run past its word's end otherwise, a branch the
+    // processor cannot foresee. (Two shifts, as a shift by 64 is undefined.)
+    const uint64_t* words = this->words();
+    const uint64_t bits = words[word] >> shift | (words[word + 1] << 1) << (63 - shift);
     if (bits != 0) {
       *length = uint32_t(__builtin_ctzll(bits));
       return true;
@@ -34,7 +39,11 @@ class ZeroByteMap {
  private:
   bool lengthBeyond(size_t word, uint64_t pos, uint32_t* length) const;
 
-  std::unique_ptr<uint64_t[]> words_;  // bit i of word w: byte 64 w + i is zero
+  // Bit i of word w: byte 64 w + i is zero; then a word of no zero bytes,
+  // the next word of the last.
+  uint64_t* words() const { return reinterpret_cast<uint64_t*>(block_.data.get()); }
+
+  OwnedBytes block_;  // the words, from the library's byte heap
   size_t count_ = 0;
 };
 

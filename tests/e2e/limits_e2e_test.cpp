@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/address_sanitizer.h"
 #include "common/coding.h"
 #include "tests/kit/missing_need.h"
 #include "tests/kit/qqwry_builder.h"
@@ -46,6 +48,14 @@ MeasuredRun runMeasured(const std::vector<std::string>& argv, const TempDir& dir
     if (fd < 0) _exit(126);
     ::dup2(fd, 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
+    // Under AddressSanitizer the leak check at exit reads every page of
+    // every block, reserved or not, and the peak would count them all as
+    // the run's own. Leaks are checked by every other test.
+    if (kAddressSanitized) {
+      const char* options = ::getenv("ASAN_OPTIONS");
+      const std::string withoutLeakCheck = std::string(options ? options : "") + ":detect_leaks=0";
+      ::setenv("ASAN_OPTIONS", withoutLeakCheck.c_str(), 1);
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -203,15 +213,6 @@ TEST(Limits, ARecordAreaOf16MiBIsRefused) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"gazet.dat", "in.dat"}));
   }
 }
-
-// GCC says so with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitized = false;
-#endif
 
 // Redirects into every position of one long text make a distinct text of
 // each suffix: a file of 2 MB asks for 2 GB. Under an address-space limit

@@ -1,0 +1,68 @@
+// A host of the lookup library in a fresh process, as a program that loads
+// its data once at start: times one ReloadFrom of a file through the shared
+// object's export and prints the milliseconds. With --unpack-only it times
+// instead the codec alone on a packed file: the file read, its stream
+// decoded into a buffer of the unpacked size (the floor of a packed load).
+// bench/compare_reload.sh runs it for two builds in turn.
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/whole_file.h"
+#include "gazetfmt/gazet_format.h"
+#include "gazetfmt/packed_block.h"
+
+namespace {
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int reloadOnce(const char* library, const char* path) {
+  void* so = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  if (so == nullptr) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return 1;
+  }
+  auto reloadFrom = reinterpret_cast<bool (*)(const char*)>(dlsym(so, "ReloadFrom"));
+  if (reloadFrom == nullptr) return 1;
+  const auto start = std::chrono::steady_clock::now();
+  const bool loaded = reloadFrom(path);
+  const double ms = millisecondsSince(start);
+  if (!loaded) return 1;
+  std::printf("%.3f\n", ms);
+  return 0;
+}
+
+int unpackOnce(const char* path) {
+  using namespace gazet;
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<uint8_t> file;
+  const WholeFileStatus read = readWholeFile(path, [&file](size_t size) {
+    file.resize(size + 1);  // never a null room, even for an empty file
+    return file.data();
+  });
+  if (read != WholeFileStatus::kRead) return 1;
+  file.pop_back();
+  GazetHeader h;
+  if (!GazetHeader::decodeFrom(ByteSpan(file), &h) || !h.isPacked()) return 1;
+  if (h.packedOffset + h.packedLength > file.size()) return 1;
+  std::unique_ptr<uint8_t[]> out(new uint8_t[h.unpackedLength]);
+  ByteSpan block(file.data() + h.packedOffset, h.packedLength);
+  if (unpackPayload(block, out.get(), h.unpackedLength) != UnpackStatus::kOk) return 1;
+  std::printf("%.3f\n", millisecondsSince(start));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--unpack-only") == 0) return unpackOnce(argv[2]);
+  if (argc == 3) return reloadOnce(argv[1], argv[2]);
+  std::fprintf(stderr, "usage: reload_host LIBRARY FILE | reload_host --unpack-only PACKED_FILE\n");
+  return 2;
+}
