@@ -65,18 +65,22 @@ inline void putUVar(uint8_t* dst, uint32_t v, unsigned width) {
   for (unsigned i = 0; i < width; ++i) dst[i] = uint8_t(v >> (8 * i));
 }
 
-// Appending forms, for builders that grow a buffer.
-inline void appendU24(Bytes& dst, uint32_t v) {
+// Appending forms, for builders that grow a buffer: Bytes, or any vector of
+// bytes that grows alike.
+template <typename Buffer>
+void appendU24(Buffer& dst, uint32_t v) {
   size_t at = dst.size();
   dst.resize(at + 3);
   putU24(dst.data() + at, v);
 }
-inline void appendU32(Bytes& dst, uint32_t v) {
+template <typename Buffer>
+void appendU32(Buffer& dst, uint32_t v) {
   size_t at = dst.size();
   dst.resize(at + 4);
   putU32(dst.data() + at, v);
 }
-inline void appendUVar(Bytes& dst, uint32_t v, unsigned width) {
+template <typename Buffer>
+void appendUVar(Buffer& dst, uint32_t v, unsigned width) {
   size_t at = dst.size();
   dst.resize(at + width);
   putUVar(dst.data() + at, v, width);

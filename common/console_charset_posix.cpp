@@ -45,6 +45,9 @@ bool utf8ToGbk(std::string_view utf8, std::string* gbk) { return convert("GBK", 
 bool gbkToUtf8(std::string_view gbk, std::string* utf8) { return convert("UTF-8", "GBK", gbk, utf8); }
 
 std::string discardTextFromArgument(std::string_view argument) {
+  // Most runs discard nothing: the empty text converts to itself, without
+  // loading the converters that iconv opens.
+  if (argument.empty()) return std::string();
   if (consoleCharset() == ConsoleCharset::kUtf8) {
     const char* codeset = nl_langinfo(CODESET);
     bool utf8Locale = codeset != nullptr && strcasecmp(codeset, "UTF-8") == 0;

@@ -58,6 +58,7 @@ TEST(Console, DiscardArgumentInAUtf8LocaleBecomesGbk) {
       // Mostly ASCII: the validity check once ran out of room for these.
       {"Microsoft公司", "Microsoft\xB9\xAB\xCB\xBE"},
       {"CZ88.NET", "CZ88.NET"},
+      {"", ""},  // nothing to discard
       {"\xB1\xB1\xBE\xA9", "\xB1\xB1\xBE\xA9"},  // not UTF-8: taken as given
   };
   for (const Case& c : cases) EXPECT_EQ(discardTextFromArgument(c.argument), c.discard) << c.argument;

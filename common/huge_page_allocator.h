@@ -1,11 +1,12 @@
 // A standard allocator for the large tables of a conversion (the model's
-// records and entries, the walk's hash tables): from 2 MiB up an allocation
-// starts on a 2 MiB boundary and asks for huge pages (common/huge_pages.h),
-// smaller ones come from the ordinary heap. The choice follows from the size
-// alone, so the allocator needs no state.
+// records and entries, the walk's hash tables): from 512 KiB up an
+// allocation takes whole huge pages (common/huge_pages.h), smaller ones come
+// from the ordinary heap. The choice follows from the size alone, so the
+// allocator needs no state.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -35,5 +36,7 @@ struct HugePageAllocator {
 
 template <typename T>
 using HugePageVector = std::vector<T, HugePageAllocator<T>>;
+// A byte buffer of that kind: the file images a conversion builds.
+using HugePageBytes = HugePageVector<uint8_t>;
 
 }  // namespace gazet

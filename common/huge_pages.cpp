@@ -2,22 +2,32 @@
 
 #include <new>
 
+#include "common/address_sanitizer.h"
+
 namespace gazet {
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+// The smallest block given whole huge pages: at most 1.5 MiB of a smaller
+// one would be memory held for nothing.
+constexpr size_t kSmallest = kHugePage / 4;
 
 }  // namespace
 
+bool takesWholeHugePages(size_t size) {
+  return size >= kSmallest && systemOffersHugePages() && !kAddressSanitized;
+}
+
 void* allocateHugePageMemory(size_t size) {
-  if (size < kHugePage) return ::operator new(size);
-  void* p = ::operator new(size, std::align_val_t(kHugePage));
-  adviseHugePages(p, size);
+  if (!takesWholeHugePages(size)) return ::operator new(size);
+  const size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+  void* p = ::operator new(rounded, std::align_val_t(kHugePage));
+  adviseHugePages(p, rounded);
   return p;
 }
 
 void freeHugePageMemory(void* p, size_t size) noexcept {
-  if (size < kHugePage) {
+  if (!takesWholeHugePages(size)) {
     ::operator delete(p);
   } else {
     ::operator delete(p, std::align_val_t(kHugePage));

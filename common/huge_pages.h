@@ -17,12 +17,23 @@ namespace gazet {
 // stretch is first written; pages already touched stay as they are.
 void adviseHugePages(void* data, size_t size);
 
-// `size` bytes, not cleared. From 2 MiB up they start on a 2 MiB boundary
-// and are advised as above, so that only the last partial stretch keeps
-// ordinary pages; smaller blocks come from the ordinary heap. Throws
-// std::bad_alloc as new does. Free with the same size.
+// `size` bytes, not cleared. From 512 KiB up they are whole huge pages: the
+// size rounded up to a multiple of 2 MiB, on a 2 MiB boundary and advised as
+// above: a table of that size that is filled anyway comes in cheaper by one
+// fault than by a fault for each 4 KiB (measured on a virtual machine: 9 us
+// a 4 KiB fault, 120 us a 2 MiB one), and no tail of ordinary pages stays
+// behind the huge ones (see takesWholeHugePages). Smaller blocks come from
+// the ordinary heap. Throws std::bad_alloc as new does. Free with the same
+// size.
 void* allocateHugePageMemory(size_t size);
 void freeHugePageMemory(void* p, size_t size) noexcept;
+// Whether allocateHugePageMemory gives a block of this size whole huge
+// pages: from 512 KiB up, where the system offers them (not on Windows) and
+// no AddressSanitizer checks the bounds (it would take the rounding for the
+// block's own bytes). Other blocks come from the ordinary heap as they are.
+bool takesWholeHugePages(size_t size);
+// Whether the system backs adviseHugePages with huge pages at all.
+bool systemOffersHugePages();
 
 // A buffer from allocateHugePageMemory that remembers its size.
 class HugePageFree {

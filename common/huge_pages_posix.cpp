@@ -21,4 +21,12 @@ void adviseHugePages(void* data, size_t size) {
 #endif
 }
 
+bool systemOffersHugePages() {
+#ifdef MADV_HUGEPAGE
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace gazet

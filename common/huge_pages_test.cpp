@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "common/address_sanitizer.h"
 #include "common/huge_page_allocator.h"
 
 namespace gazet {
@@ -13,14 +14,17 @@ namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
 
-// Large blocks start on a huge-page boundary; every size is freed the way it
-// was allocated (a mismatch is what the sanitizer build catches here).
+// Blocks from 512 KiB up start on a huge-page boundary where they take whole
+// huge pages; every size is freed the way it was allocated (a mismatch is
+// what the sanitizer build catches here).
 TEST(HugePagesTest, LargeBlocksStartOnAHugePageBoundary) {
-  const size_t sizes[] = {0, 1, kHugePage - 1, kHugePage, kHugePage + 1, 5 * kHugePage + 3};
+  const size_t sizes[] = {0, 1, kHugePage / 4 - 1, kHugePage / 4, kHugePage - 1,
+                          kHugePage, kHugePage + 1, 5 * kHugePage + 3};
   for (size_t size : sizes) {
     HugePageBuffer buffer = allocateHugePageBuffer(size);
     ASSERT_NE(buffer.get(), nullptr) << size;
-    if (size >= kHugePage) {
+    EXPECT_EQ(takesWholeHugePages(size), size >= kHugePage / 4 && systemOffersHugePages() && !kAddressSanitized);
+    if (takesWholeHugePages(size)) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.get()) % kHugePage, 0u) << size;
     }
     if (size != 0) {

@@ -12,9 +12,10 @@ namespace gazet {
 
 // The record area under construction. It is encoded in place behind `base`
 // bytes of room (the file header) in the buffer that becomes the file
-// image, so no record is copied again.
+// image, so no record is copied again; that buffer is whole huge pages, as
+// the model's tables are.
 struct RecordArea {
-  Bytes bytes;
+  HugePageBytes bytes;
   size_t base = 0;
   uint64_t size() const { return bytes.size() - base; }
 };

@@ -31,7 +31,7 @@ bool encodeGazetRecords(Model& model, EncodedGazet* out) {
   // The pool holds each text once: a text is empty exactly when its id is this.
   const uint32_t emptyText = model.locations.entries[emptyLocation].countryId;
   const auto& records = model.ranges.records;
-  const std::vector<Span> spans = findSpans(records);
+  const HugePageVector<Span> spans = findSpans(records);
 
   RecordArea& area = out->area;
   area.bytes.clear();

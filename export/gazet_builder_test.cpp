@@ -123,7 +123,7 @@ TEST(GazetBuilder, RangesTheirSpanAnswersGetNoDetailRecord) {
 
 TEST(GazetBuilder, ALaterSpanOfAnEarlierSpansLocationIsARecordReference) {
   Model model = lettersModel("ABABABABAB" "CDCDCDCDCD" "ABABABABAB" "EFGHIJKL");
-  std::vector<Span> spans = findSpans(model.ranges.records);
+  HugePageVector<Span> spans = findSpans(model.ranges.records);
   EncodedGazet encoded;
   ASSERT_TRUE(encodeGazetRecords(model, &encoded));
   ASSERT_EQ(encoded.spanEntries.size(), spans.size());

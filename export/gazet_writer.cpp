@@ -36,7 +36,7 @@ PackCode packWithDisplay(ByteSpan payload, Bytes* block, PackDisplay display) {
 
 // Replaces the payload behind the header by its packed block when packing
 // succeeds and gains; otherwise the image stays plain.
-void packPayload(Bytes& image, GazetHeader& header, PackDisplay display) {
+void packPayload(HugePageBytes& image, GazetHeader& header, PackDisplay display) {
   const uint64_t payloadSize = image.size() - kGazetHeaderSize;
   Bytes block;
   PackCode code = packWithDisplay(ByteSpan(image).subspan(kGazetHeaderSize), &block, display);
@@ -56,7 +56,7 @@ void packPayload(Bytes& image, GazetHeader& header, PackDisplay display) {
       .end();
 }
 
-void appendIndex(Bytes& image, const HugePageVector<IndexEntry>& entries) {
+void appendIndex(HugePageBytes& image, const HugePageVector<IndexEntry>& entries) {
   size_t at = image.size();
   image.resize(at + entries.size() * kIndexEntrySize);
   for (const IndexEntry& e : entries) {
@@ -80,7 +80,7 @@ uint32_t currentBuildTime() {
 }
 
 bool assembleGazetImage(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
-                        bool useLzma, PackDisplay display, Bytes* image) {
+                        bool useLzma, PackDisplay display, HugePageBytes* image) {
   const uint64_t areaSize = encoded.area.size();
   if (!checkRecordAreaSize(areaSize)) return false;
   const uint32_t spanCount = uint32_t(encoded.spanEntries.size());
@@ -106,13 +106,13 @@ bool assembleGazetImage(EncodedGazet& encoded, uint32_t recordCount, uint32_t bu
 
   // The seal covers everything behind itself, the packed form when packed.
   header.encodeTo(image->data());
-  sealImage(image);
+  sealImage(image->data(), image->size());
   return true;
 }
 
 WriteOutcome writeGazetFile(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
                             const GazetOutputSettings& settings, PackDisplay display) {
-  Bytes image;
+  HugePageBytes image;
   if (!assembleGazetImage(encoded, recordCount, buildTime, settings.useLzma, display, &image)) {
     return kOutputFailed;
   }

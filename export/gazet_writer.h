@@ -33,7 +33,7 @@ uint32_t currentBuildTime();
 // CRC-32 seal. False, after saying so, when the record area is too large
 // for its 24-bit offsets.
 bool assembleGazetImage(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
-                        bool useLzma, PackDisplay display, Bytes* image);
+                        bool useLzma, PackDisplay display, HugePageBytes* image);
 
 // assembleGazetImage, then the file and the size report. Consumes
 // `encoded`. written is false when the area is too large or the

@@ -149,12 +149,12 @@ TEST(GazetWriter, ImageAssembledInMemoryIsTheFileWritten) {
     Model model = sampleModel();
     EncodedGazet encoded;
     ASSERT_TRUE(encodeGazetRecords(model, &encoded));
-    Bytes image;
+    HugePageBytes image;
     CapturedStdout capture;
     ASSERT_TRUE(assembleGazetImage(encoded, model.ranges.validCount, kSomeTime, useLzma,
                                    PackDisplay::kLines, &image));
     std::string printed = capture.take();
-    EXPECT_EQ(image, written.file) << useLzma;
+    EXPECT_EQ(Bytes(image.begin(), image.end()), written.file) << useLzma;
     // Only the packing lines: the size report belongs to the file.
     EXPECT_EQ(printed.find("qqwry: "), std::string::npos) << printed;
     EXPECT_EQ(printed.empty(), !useLzma) << printed;

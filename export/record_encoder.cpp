@@ -8,7 +8,7 @@ namespace {
 
 // Stores one text part of the record: nothing for the empty text, the text
 // and its terminator at its first use, else a reference to it.
-TextForm placeText(Model& model, RecordAppender& record, uint32_t textId) {
+TextForm placeText(Model& model, RecordAppender<HugePageBytes>& record, uint32_t textId) {
   TextEntry& entry = model.texts.entries[textId];
   if (entry.text.empty()) return TextForm::kEmpty;
   if (entry.outputOffset == -1) {

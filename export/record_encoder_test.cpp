@@ -126,7 +126,7 @@ TEST(RecordEncoder, LengthWidthAtItsBoundaries) {
     RecordEncoder encoder{model, area, empty};
     EncodedRecord r{c.start, c.end, empty, 0, 0};
     encodeRecord(encoder, &r, 0, false, nullptr);
-    EXPECT_EQ(area.bytes, rec().head(9, 0, c.width).length(c.end - c.start, c.width).b)
+    EXPECT_EQ(Bytes(area.bytes.begin(), area.bytes.end()), rec().head(9, 0, c.width).length(c.end - c.start, c.width).b)
         << c.start << ".." << c.end;
   }
 }

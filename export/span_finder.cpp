@@ -1,5 +1,7 @@
 #include "export/span_finder.h"
 
+#include <vector>
+
 namespace gazet {
 namespace {
 
@@ -93,11 +95,14 @@ class WindowOrder {
 
 }  // namespace
 
-std::vector<Span> findSpans(std::span<const RangeRecord> records, uint32_t window,
-                            uint32_t threshold) {
-  std::vector<Span> spans;
+HugePageVector<Span> findSpans(std::span<const RangeRecord> records, uint32_t window,
+                               uint32_t threshold) {
+  HugePageVector<Span> spans;
   const uint64_t n = records.size();
   if (window == 0 || n < window) return spans;
+  // Each window position adds at most one span. Room that stays unused
+  // costs address space, not memory; growing would take fresh pages again.
+  spans.reserve(size_t(n - window + 1));
   WindowOrder order(window);
   for (uint32_t c = 0; uint64_t(c) + window <= n; ++c) {
     // The range leaving the window is taken out before the new one is put in.

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
+#include "common/huge_page_allocator.h"
 #include "source/model.h"
 
 namespace gazet {
@@ -27,7 +27,7 @@ struct Span {
 // extended, or a new one starts right after it. Spans come out in order,
 // back to back, and two neighbours never share a location. The last
 // window - 1 ranges never enter the window and lie outside every span.
-std::vector<Span> findSpans(std::span<const RangeRecord> records, uint32_t window = kSpanWindow,
-                            uint32_t threshold = kSpanThreshold);
+HugePageVector<Span> findSpans(std::span<const RangeRecord> records, uint32_t window = kSpanWindow,
+                               uint32_t threshold = kSpanThreshold);
 
 }  // namespace gazet

@@ -19,7 +19,7 @@ std::vector<RangeRecord> rangesOf(std::string_view locations) {
   return records;
 }
 
-std::string describe(const std::vector<Span>& spans) {
+std::string describe(std::span<const Span> spans) {
   std::string s;
   for (const Span& span : spans) {
     s += char(span.locationId);
@@ -62,7 +62,7 @@ TEST(SpanFinder, OrderingWindowAndSpanRules) {
        "A 0-0; ", 1},
   };
   for (const Case& c : cases) {
-    std::vector<Span> spans = findSpans(rangesOf(c.locations), kSpanWindow, c.threshold);
+    HugePageVector<Span> spans = findSpans(rangesOf(c.locations), kSpanWindow, c.threshold);
     EXPECT_EQ(describe(spans), c.spans) << c.what;
   }
 }
@@ -156,11 +156,11 @@ TEST(SpanFinder, MatchesTheRuleOnRandomTables) {
     if (apart) {
       for (RangeRecord& r : records) r.locationId = spreadOut(r.locationId - 'A');
     }
-    std::vector<Span> spans = findSpans(records, window, threshold);
+    HugePageVector<Span> spans = findSpans(records, window, threshold);
     std::vector<Span> want = referenceSpans(records, window, threshold);
     if (apart) {
-      for (std::vector<Span>* list : {&spans, &want}) {
-        for (Span& span : *list) span.locationId = 'A' + gather(span.locationId);
+      for (std::span<Span> list : {std::span<Span>(spans), std::span<Span>(want)}) {
+        for (Span& span : list) span.locationId = 'A' + gather(span.locationId);
       }
     }
     ASSERT_EQ(describe(spans), describe(want))

@@ -2,18 +2,19 @@
 
 #include <charconv>
 #include <cstring>
-#include <vector>
 
 #include "common/console.h"
 #include "common/dotted_address.h"
 #include "common/file_output.h"
+#include "common/huge_page_allocator.h"
 
 namespace gazet {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 // The listing is produced in pieces of about this size and streamed to the
-// file, so that a 30 MB listing never sits in memory whole.
+// file, so that a 30 MB listing never sits in memory whole. The piece takes
+// one huge page (common/huge_pages.h) instead of 256 faults of its own.
 constexpr size_t kChunkSize = 1 << 20;
 // A line's size apart from its texts: two addresses (with their scratch
 // room), three TABs and the line end.
@@ -39,7 +40,7 @@ class ChunkedOutput {
 
  private:
   FileReplacement& file_;
-  std::vector<char> buf_;
+  HugePageVector<char> buf_;
   size_t used_ = 0;
 };
 

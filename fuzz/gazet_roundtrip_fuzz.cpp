@@ -166,13 +166,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EncodedGazet encoded;
   require(encodeGazetRecords(model, &encoded), "a small model does not encode");
   EncodedGazet encodedAgain = encoded;
-  Bytes plain, packed;
+  HugePageBytes plainImage, packedImage;
   require(assembleGazetImage(encoded, model.ranges.validCount, buildTime, false,
-                             PackDisplay::kLines, &plain),
+                             PackDisplay::kLines, &plainImage),
           "the plain image is not assembled");
   require(assembleGazetImage(encodedAgain, model.ranges.validCount, buildTime, true,
-                             PackDisplay::kLines, &packed),
+                             PackDisplay::kLines, &packedImage),
           "the packed image is not assembled");
+  const Bytes plain(plainImage.begin(), plainImage.end());
+  const Bytes packed(packedImage.begin(), packedImage.end());
 
   checkFile(model, plain, plain, "plain");
   checkFile(model, packed, plain, "packed");

@@ -140,11 +140,11 @@ std::vector<Bytes> writtenImages() {
     for (bool useLzma : {false, true}) {
       Model copy = model;
       EncodedGazet encoded;
-      Bytes image;
+      HugePageBytes image;
       if (encodeGazetRecords(copy, &encoded) &&
           assembleGazetImage(encoded, copy.ranges.validCount, 0x7DAD7B05, useLzma,
                              PackDisplay::kLines, &image)) {
-        images.push_back(image);
+        images.emplace_back(image.begin(), image.end());
       }
     }
   }

@@ -1,7 +1,8 @@
-// Appends one record to a record area growing at the end of a buffer: the
-// head and the length first, then the body parts in the order of the
-// kind's layout, and the head is settled last, once the parts have shown
-// which kind they make (kindFor). The export's encoder and the test images
+// Appends one record to a record area growing at the end of a byte buffer
+// (Bytes, or any vector of bytes that grows alike): the head and the length
+// first, then the body parts in the order of the kind's layout, and the
+// head is settled last, once the parts have shown which kind they make
+// (kindFor). The export's encoder and the test images
 // both write records through this, so that the byte order of a record is
 // written down once.
 #pragma once
@@ -14,12 +15,13 @@
 
 namespace gazet {
 
+template <typename Buffer>
 class RecordAppender {
  public:
   // `base` is where area offset 0 lies in `out` (the record area may share
   // the buffer with a header in front of it). `length` is end - start of
   // the record's range; it is stored in the smallest width that holds it.
-  RecordAppender(Bytes& out, size_t base, uint8_t spanFlag, uint32_t length)
+  RecordAppender(Buffer& out, size_t base, uint8_t spanFlag, uint32_t length)
       : out_(out), base_(base), head_(out.size()), spanFlag_(spanFlag), width_(lengthWidthFor(length)) {
     out_.resize(head_ + 1 + width_);
     putUVar(out_.data() + head_ + 1, length, width_);
@@ -47,7 +49,7 @@ class RecordAppender {
   }
 
  private:
-  Bytes& out_;
+  Buffer& out_;
   const size_t base_;
   const size_t head_;
   const uint8_t spanFlag_;

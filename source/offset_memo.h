@@ -43,9 +43,13 @@ class OffsetMemo {
     return size_t((uint64_t(offset) * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
   }
 
+  // Four times the slots at each step: every table is a fresh block whose
+  // pages all fault in, and fewer, larger steps take fewer of them (a real
+  // database's memos reach their size in three steps instead of six). The
+  // room follows what the walk meets, never what a header promises.
   void grow() {
     HugePageVector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    slots_.assign(old.empty() ? 1024 : old.size() * 4, Slot{});
     mask_ = slots_.size() - 1;
     count_ = 0;
     for (const Slot& s : old) {

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "common/huge_pages.h"
-
 namespace gazet {
 
 char* TextArena::room(size_t size) {
@@ -16,13 +14,12 @@ char* TextArena::room(size_t size) {
   // A long text gets a block of its own; the free part of the newest
   // block stays for the short texts that follow.
   if (size > kFirstBlockSize / 4) {
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-    return blocks_.back().get();
+    blocks_.push_back(allocateHugePageBuffer(size));
+    return reinterpret_cast<char*>(blocks_.back().get());
   }
   const size_t blockSize = blocks_.empty() ? kFirstBlockSize : kBlockSize;
-  blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-  next_ = blocks_.back().get();
-  adviseHugePages(next_, blockSize);
+  blocks_.push_back(allocateHugePageBuffer(blockSize));
+  next_ = reinterpret_cast<char*>(blocks_.back().get());
   left_ = blockSize - size;
   char* at = next_;
   next_ += size;

@@ -5,16 +5,18 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 #include <vector>
+
+#include "common/huge_pages.h"
 
 namespace gazet {
 
 class TextArena {
  public:
   // A small first block for small inputs; the texts of a real database
-  // add up to a few MiB and take one or two large blocks after it.
+  // add up to a few MiB and take one or two large blocks after it, each
+  // whole huge pages.
   static constexpr size_t kFirstBlockSize = size_t(64) << 10;
   static constexpr size_t kBlockSize = size_t(4) << 20;
 
@@ -25,7 +27,7 @@ class TextArena {
  private:
   char* room(size_t size);
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<HugePageBuffer> blocks_;
   char* next_ = nullptr;  // the free part of the newest block
   size_t left_ = 0;
 };
