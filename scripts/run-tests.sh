@@ -29,6 +29,14 @@ run_tests asan
 # The Windows build's tests come last, so that CTest's summary closes the
 # run. One wineserver serves every test; it is stopped even on failure.
 "$top/scripts/build.sh" windows
+# Wine runs 32-bit Windows programs as 32-bit x86 processes. A kernel that
+# runs none (some virtual machines leave the 32-bit mode out) refuses
+# wine's loader with "Exec format error": the Windows programs are then
+# built and checked by the compiler, and their tests are said not to run.
+if ! wine_version=$(wine --version 2>&1) && grep -q "Exec format error" <<<"$wine_version"; then
+  echo "== tests: windows build NOT RUN: this machine's kernel runs no 32-bit x86 programs, which wine needs"
+  exit $status
+fi
 export WINEPREFIX=$top/build/wine WINEARCH=win32 WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 wineserver -p 2>/dev/null || true  # a server already running for the prefix serves as well
