@@ -5,7 +5,8 @@
 # object built from commit BASE (into build/baseline-BASE) and through the
 # working tree's (build/release), each process in turn, RUNS times (21).
 # Also the codec alone on the packed file in the same turns (reload_host
-# --unpack-only). Prints the medians and their ratios.
+# --unpack-only). Prints the medians and their ratios, and the medians of
+# the resident memory each load keeps and of its peak.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,13 +44,18 @@ echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$out" <<'PY'
 import statistics, sys
 out = sys.argv[1]
-def med(name):
-    return statistics.median(float(x) for x in open(f"{out}/{name}"))
+def med(name, column=0):
+    return statistics.median(float(line.split()[column]) for line in open(f"{out}/{name}"))
 print(f"{'ReloadFrom, fresh process (median ms)':40s} {'base':>9s} {'new':>9s} {'new/base':>9s}")
 for kind in ("plain", "packed"):
     b, n = med(f"base.{kind}"), med(f"new.{kind}")
     print(f"{kind:40s} {b:9.2f} {n:9.2f} {n / b:9.3f}")
 c = med("codec.packed")
 print(f"{'codec alone on the packed file':40s} {c:9.2f}   packed new/codec {med('new.packed') / c:.3f}")
+print(f"{'resident memory of a load (median KiB)':40s} {'base':>9s} {'new':>9s} {'new/base':>9s}")
+for kind in ("plain", "packed"):
+    for column, what in ((1, "kept"), (2, "peak")):
+        b, n = med(f"base.{kind}", column), med(f"new.{kind}", column)
+        print(f"{kind + ', ' + what:40s} {b:9.0f} {n:9.0f} {n / b:9.3f}")
 PY
 rm -rf "$out"

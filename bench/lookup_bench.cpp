@@ -5,8 +5,9 @@
 // dict), the
 // same through the core and through the plain binary searches for
 // comparison, the load of the packed and the plain file next to its parts
-// (liblzma alone unpacking the stream; validating and building the table),
-// and the memory a load keeps.
+// (liblzma alone unpacking the stream; validating and building the table).
+// The memory a load keeps is measured in a fresh process, where every page
+// counts however it was allocated (bench/reload_host.cpp).
 //
 //   build/release/bench/lookup_bench --benchmark_repetitions=9
 //       --benchmark_report_aggregates_only=true
@@ -14,7 +15,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -342,31 +342,6 @@ void BM_PythonLookupVsDict(benchmark::State& state) {
   state.counters["lookup_int_per_dict"] = state.counters["lookup_int_ns"] / state.counters["dict_ns"];
 }
 BENCHMARK(BM_PythonLookupVsDict)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-size_t heapInUse() {
-  struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
-}
-
-// What a load of the packed file keeps allocated, against the size of the
-// unpacked image.
-void BM_MemoryAfterLoad(benchmark::State& state) {
-  RealData* d = realData(state);
-  if (d == nullptr) return;
-  double kept = 0;
-  for (auto _ : state) {
-    size_t before = heapInUse();
-    auto loaded = std::make_unique<LoadedData>();
-    if (loadGazetData(d->packedPath.c_str(), loaded.get()) != LoadStatus::kLoaded) {
-      return state.SkipWithError("load");
-    }
-    kept = double(heapInUse() - before);
-  }
-  state.counters["kept_bytes"] = kept;
-  state.counters["image_bytes"] = double(d->plain.size());
-  state.counters["kept_per_image"] = kept / double(d->plain.size());
-}
-BENCHMARK(BM_MemoryAfterLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace gazet

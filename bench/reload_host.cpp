@@ -1,15 +1,21 @@
 // A host of the lookup library in a fresh process, as a program that loads
 // its data once at start: times one ReloadFrom of a file through the shared
-// object's export and prints the milliseconds. With --unpack-only it times
-// instead the codec alone on a packed file: the file read, its stream
-// decoded into a buffer of the unpacked size (the floor of a packed load).
-// bench/compare_reload.sh runs it for two builds in turn.
+// object's export and prints the milliseconds, then the KiB of resident
+// memory the load keeps and the most it held on the way (the process's
+// resident set after the load and at its peak, less the set before). A
+// fresh process has no freed memory that a load could take again unseen,
+// and the figures count every page however it was allocated. With
+// --unpack-only it times instead the codec alone on a packed file: the file
+// read, its stream decoded into a buffer of the unpacked size (the floor of
+// a packed load). bench/compare_reload.sh runs it for two builds in turn.
 #include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/whole_file.h"
@@ -22,6 +28,21 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A "VmRSS:" or "VmHWM:" line of /proc/self/status, in KiB.
+long statusKib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  long kib = -1;
+  while (status >> name) {
+    if (name == field) {
+      status >> kib;
+      break;
+    }
+    status.ignore(1 << 10, '\n');
+  }
+  return kib;
+}
+
 int reloadOnce(const char* library, const char* path) {
   void* so = dlopen(library, RTLD_NOW | RTLD_LOCAL);
   if (so == nullptr) {
@@ -30,11 +51,13 @@ int reloadOnce(const char* library, const char* path) {
   }
   auto reloadFrom = reinterpret_cast<bool (*)(const char*)>(dlsym(so, "ReloadFrom"));
   if (reloadFrom == nullptr) return 1;
+  const long before = statusKib("VmRSS:");
   const auto start = std::chrono::steady_clock::now();
   const bool loaded = reloadFrom(path);
   const double ms = millisecondsSince(start);
   if (!loaded) return 1;
-  std::printf("%.3f\n", ms);
+  const long after = statusKib("VmRSS:"), peak = statusKib("VmHWM:");
+  std::printf("%.3f %ld %ld\n", ms, after - before, peak - before);
   return 0;
 }
 
