@@ -1,8 +1,10 @@
 // A host of the lookup library in a fresh process, as a program that loads
 // its data once at start: times one ReloadFrom of a file through the shared
 // object's export and prints the milliseconds, then the KiB of resident
-// memory the load keeps and the most it held on the way (the process's
-// resident set after the load and at its peak, less the set before). A
+// memory the load keeps and the most it held on the way: the process's
+// anonymous resident memory after the load less that before (the pages of
+// the library's code that the load runs for the first time are not data it
+// keeps), and its whole resident set at the peak less the set before. A
 // fresh process has no freed memory that a load could take again unseen,
 // and the figures count every page however it was allocated. With
 // --unpack-only it times instead the codec alone on a packed file: the file
@@ -28,7 +30,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A "VmRSS:" or "VmHWM:" line of /proc/self/status, in KiB.
+// A line of /proc/self/status ("VmRSS:", "RssAnon:", "VmHWM:"), in KiB.
 long statusKib(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string name;
@@ -51,13 +53,13 @@ int reloadOnce(const char* library, const char* path) {
   }
   auto reloadFrom = reinterpret_cast<bool (*)(const char*)>(dlsym(so, "ReloadFrom"));
   if (reloadFrom == nullptr) return 1;
-  const long before = statusKib("VmRSS:");
+  const long before = statusKib("VmRSS:"), anonBefore = statusKib("RssAnon:");
   const auto start = std::chrono::steady_clock::now();
   const bool loaded = reloadFrom(path);
   const double ms = millisecondsSince(start);
   if (!loaded) return 1;
-  const long after = statusKib("VmRSS:"), peak = statusKib("VmHWM:");
-  std::printf("%.3f %ld %ld\n", ms, after - before, peak - before);
+  const long anonAfter = statusKib("RssAnon:"), peak = statusKib("VmHWM:");
+  std::printf("%.3f %ld %ld\n", ms, anonAfter - anonBefore, peak - before);
   return 0;
 }
 
