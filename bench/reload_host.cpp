@@ -9,17 +9,18 @@
 // and the figures count every page however it was allocated. With
 // --unpack-only it times instead the codec alone on a packed file: the file
 // read, its stream decoded into a buffer of the unpacked size (the floor of
-// a packed load). bench/compare_reload.sh runs it for two builds in turn.
+// a packed load), both buffers on huge pages as the library's are, so that
+// the floor pays no page faults that the load is spared.
+// bench/compare_reload.sh runs it for two builds in turn.
 #include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
-#include <vector>
 
+#include "common/huge_pages.h"
 #include "common/whole_file.h"
 #include "gazetfmt/gazet_format.h"
 #include "gazetfmt/packed_block.h"
@@ -66,18 +67,19 @@ int reloadOnce(const char* library, const char* path) {
 int unpackOnce(const char* path) {
   using namespace gazet;
   const auto start = std::chrono::steady_clock::now();
-  std::vector<uint8_t> file;
-  const WholeFileStatus read = readWholeFile(path, [&file](size_t size) {
-    file.resize(size + 1);  // never a null room, even for an empty file
-    return file.data();
+  HugePageBuffer file;
+  size_t fileSize = 0;
+  const WholeFileStatus read = readWholeFile(path, [&file, &fileSize](size_t size) {
+    file = allocateHugePageBuffer(size + 1);  // never a null room, even for an empty file
+    fileSize = size;
+    return file.get();
   });
   if (read != WholeFileStatus::kRead) return 1;
-  file.pop_back();
   GazetHeader h;
-  if (!GazetHeader::decodeFrom(ByteSpan(file), &h) || !h.isPacked()) return 1;
-  if (h.packedOffset + h.packedLength > file.size()) return 1;
-  std::unique_ptr<uint8_t[]> out(new uint8_t[h.unpackedLength]);
-  ByteSpan block(file.data() + h.packedOffset, h.packedLength);
+  if (!GazetHeader::decodeFrom(ByteSpan(file.get(), fileSize), &h) || !h.isPacked()) return 1;
+  if (h.packedOffset + h.packedLength > fileSize) return 1;
+  HugePageBuffer out = allocateHugePageBuffer(h.unpackedLength);
+  ByteSpan block(file.get() + h.packedOffset, h.packedLength);
   if (unpackPayload(block, out.get(), h.unpackedLength) != UnpackStatus::kOk) return 1;
   std::printf("%.3f\n", millisecondsSince(start));
   return 0;
