@@ -36,12 +36,11 @@ real=$top/build/data/qqwry.dat
 cutdb=$work/cut20k.dat
 
 # --- builds ---------------------------------------------------------------
+. "$top/bench/baseline_tree.sh"
 if [ ! -x "$basedir/build/tool/gazet" ]; then
   echo "== building $base into $basedir"
-  rm -rf "$basedir/src"
-  mkdir -p "$basedir/src"
-  git -C "$top" archive "$base" | tar -x -C "$basedir/src"
-  cmake -S "$basedir/src" -B "$basedir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  src=$(baseline_tree "$top" "$base")
+  cmake -S "$src" -B "$basedir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DGAZET_BUILD_BENCH=OFF >/dev/null
   cmake --build "$basedir/build" --target gazet -j "$jobs" >/dev/null
 fi

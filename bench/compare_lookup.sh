@@ -19,8 +19,7 @@ if [ ! -f "$src/build/data/qqwry.dat" ]; then
   mkdir -p "$src/build/data"
   cp "$top/build/data/qqwry.dat" "$src/build/data/"
 fi
-cmake -S "$src" -B "$src/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$src/build/release" --target lookup_bench rarudideza >/dev/null
+baseline_release "$src" lookup_bench rarudideza
 "$top/scripts/build.sh" release >/dev/null
 
 out=$(mktemp -d)

@@ -14,8 +14,7 @@ base=${1:?usage: bench/compare_reload.sh BASE [RUNS]}
 runs=${2:-21}
 . "$top/bench/baseline_tree.sh"
 src=$(baseline_tree "$top" "$base")
-cmake -S "$src" -B "$src/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$src/build/release" --target rarudideza >/dev/null
+baseline_release "$src" rarudideza
 "$top/scripts/build.sh" release >/dev/null
 base_so="$src/build/release/library/librarudideza.so"
 new_so="$top/build/release/library/librarudideza.so"

@@ -7,10 +7,9 @@
 namespace gazet {
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
 // The smallest block given whole huge pages: at most 1.5 MiB of a smaller
 // one would be memory held for nothing.
-constexpr size_t kSmallest = kHugePage / 4;
+constexpr size_t kSmallest = kHugePageSize / 4;
 
 }  // namespace
 
@@ -20,8 +19,8 @@ bool takesWholeHugePages(size_t size) {
 
 void* allocateHugePageMemory(size_t size) {
   if (!takesWholeHugePages(size)) return ::operator new(size);
-  const size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
-  void* p = ::operator new(rounded, std::align_val_t(kHugePage));
+  const size_t rounded = roundUpTo(size, kHugePageSize);
+  void* p = ::operator new(rounded, std::align_val_t(kHugePageSize));
   adviseHugePages(p, rounded);
   return p;
 }
@@ -30,7 +29,7 @@ void freeHugePageMemory(void* p, size_t size) noexcept {
   if (!takesWholeHugePages(size)) {
     ::operator delete(p);
   } else {
-    ::operator delete(p, std::align_val_t(kHugePage));
+    ::operator delete(p, std::align_val_t(kHugePageSize));
   }
 }
 

@@ -10,6 +10,12 @@
 
 namespace gazet {
 
+// The huge page of the systems that offer them (x86-64: 2 MiB).
+constexpr size_t kHugePageSize = size_t(2) << 20;
+
+// `n` rounded up to a multiple of `unit`, a power of two.
+constexpr size_t roundUpTo(size_t n, size_t unit) { return (n + unit - 1) & ~(unit - 1); }
+
 // Asks for huge pages behind the whole 2 MiB-aligned stretches inside
 // [data, data + size); the ragged ends keep ordinary pages, so the buffer's
 // neighbours are untouched. Only a hint: nothing changes where the system has

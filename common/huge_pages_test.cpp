@@ -12,20 +12,18 @@
 namespace gazet {
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
-
 // Blocks from 512 KiB up start on a huge-page boundary where they take whole
 // huge pages; every size is freed the way it was allocated (a mismatch is
 // what the sanitizer build catches here).
 TEST(HugePagesTest, LargeBlocksStartOnAHugePageBoundary) {
-  const size_t sizes[] = {0, 1, kHugePage / 4 - 1, kHugePage / 4, kHugePage - 1,
-                          kHugePage, kHugePage + 1, 5 * kHugePage + 3};
+  const size_t sizes[] = {0, 1, kHugePageSize / 4 - 1, kHugePageSize / 4, kHugePageSize - 1,
+                          kHugePageSize, kHugePageSize + 1, 5 * kHugePageSize + 3};
   for (size_t size : sizes) {
     HugePageBuffer buffer = allocateHugePageBuffer(size);
     ASSERT_NE(buffer.get(), nullptr) << size;
-    EXPECT_EQ(takesWholeHugePages(size), size >= kHugePage / 4 && systemOffersHugePages() && !kAddressSanitized);
+    EXPECT_EQ(takesWholeHugePages(size), size >= kHugePageSize / 4 && systemOffersHugePages() && !kAddressSanitized);
     if (takesWholeHugePages(size)) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.get()) % kHugePage, 0u) << size;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.get()) % kHugePageSize, 0u) << size;
     }
     if (size != 0) {
       buffer[0] = 1;
@@ -39,14 +37,14 @@ TEST(HugePagesTest, LargeBlocksStartOnAHugePageBoundary) {
 // stretch, as they were.
 TEST(HugePagesTest, ContentsSurviveGrowthAndAdvice) {
   HugePageVector<uint32_t> table;
-  for (uint32_t i = 0; i < 3 * kHugePage / sizeof(uint32_t); ++i) table.push_back(i * 7);
+  for (uint32_t i = 0; i < 3 * kHugePageSize / sizeof(uint32_t); ++i) table.push_back(i * 7);
   for (uint32_t i = 0; i < table.size(); ++i) ASSERT_EQ(table[i], i * 7) << i;
 
-  std::vector<uint8_t> bytes(3 * kHugePage);
+  std::vector<uint8_t> bytes(3 * kHugePageSize);
   std::iota(bytes.begin(), bytes.end(), uint8_t(0));
   const struct {
     size_t from, size;
-  } stretches[] = {{0, 0}, {5, 100}, {1, kHugePage}, {4097, 2 * kHugePage + 11}, {0, bytes.size()}};
+  } stretches[] = {{0, 0}, {5, 100}, {1, kHugePageSize}, {4097, 2 * kHugePageSize + 11}, {0, bytes.size()}};
   for (const auto& s : stretches) {
     adviseHugePages(bytes.data() + s.from, s.size);
     for (size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], uint8_t(i)) << s.from << "+" << s.size;

@@ -23,29 +23,26 @@
 namespace gazet {
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kPage = size_t(4) << 10;
 // From this size on a block is mapped (a smaller one holds no huge page).
 // The size decides, at every call, how the block was allocated: a mapped
 // block is never shrunk below it. Under AddressSanitizer every block stays
 // on the C heap, where its bounds are checked.
-constexpr size_t kMappedFrom = kAddressSanitized ? SIZE_MAX : kHugePage;
-
-size_t roundUp(size_t n, size_t unit) { return (n + unit - 1) & ~(unit - 1); }
+constexpr size_t kMappedFrom = kAddressSanitized ? SIZE_MAX : kHugePageSize;
 
 }  // namespace
 
 uint8_t* allocateBytes(size_t n) {
   if (n < kMappedFrom) return static_cast<uint8_t*>(std::malloc(n));
   if (n > SIZE_MAX / 4) return nullptr;
-  const size_t extent = roundUp(n, kPage);
+  const size_t extent = roundUpTo(n, kPage);
   // A huge page more than needed, then the ends around the aligned stretch
   // unmapped again.
-  const size_t length = extent + kHugePage;
+  const size_t length = extent + kHugePageSize;
   void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   uint8_t* first = static_cast<uint8_t*>(mapped);
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(roundUp(reinterpret_cast<uintptr_t>(first), kHugePage));
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(roundUpTo(reinterpret_cast<uintptr_t>(first), kHugePageSize));
   if (bytes > first) ::munmap(first, size_t(bytes - first));
   uint8_t* end = bytes + extent;
   if (first + length > end) ::munmap(end, size_t(first + length - end));
@@ -57,14 +54,14 @@ uint8_t* reallocateBytes(uint8_t* bytes, size_t size, size_t n) {
   if (size < kMappedFrom) return static_cast<uint8_t*>(std::realloc(bytes, n));
   // Mapped blocks only shrink, and stay mapped.
   if (n > size || n < kMappedFrom) return nullptr;
-  const size_t extent = roundUp(size, kPage), kept = roundUp(n, kPage);
+  const size_t extent = roundUpTo(size, kPage), kept = roundUpTo(n, kPage);
   if (kept < extent) ::munmap(bytes + kept, extent - kept);
   return bytes;
 }
 
 void releaseBytes(uint8_t* bytes, size_t size) {
   if (size < kMappedFrom) return std::free(bytes);
-  if (bytes != nullptr) ::munmap(bytes, roundUp(size, kPage));
+  if (bytes != nullptr) ::munmap(bytes, roundUpTo(size, kPage));
 }
 
 }  // namespace gazet

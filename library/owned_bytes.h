@@ -31,7 +31,7 @@ struct OwnedBytes {
   // `n` uninitialised bytes; false (and nothing held) when memory is short.
   bool allocate(size_t n) {
     const size_t held = n == 0 ? 1 : n;
-    data = std::unique_ptr<uint8_t[], BytesReleaser>(allocateBytes(held), BytesReleaser{held});
+    hold(allocateBytes(held), held);
     size = data ? n : 0;
     return data != nullptr;
   }
@@ -41,11 +41,17 @@ struct OwnedBytes {
     if (n >= size || n == 0) return;
     if (uint8_t* smaller = reallocateBytes(data.get(), data.get_deleter().size, n)) {
       (void)data.release();
-      data = std::unique_ptr<uint8_t[], BytesReleaser>(smaller, BytesReleaser{n});
+      hold(smaller, n);
       size = n;
     }
   }
   ByteSpan span() const { return ByteSpan(data.get(), size); }
+
+ private:
+  // The block at `bytes`, released later with the size it has now.
+  void hold(uint8_t* bytes, size_t held) {
+    data = std::unique_ptr<uint8_t[], BytesReleaser>(bytes, BytesReleaser{held});
+  }
 };
 
 }  // namespace gazet
