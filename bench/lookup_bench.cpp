@@ -250,7 +250,7 @@ void loadRepeatedly(benchmark::State& state, bool packed) {
   for (auto _ : state) {
     LoadedData loaded;
     if (loadGazetData(path.c_str(), &loaded) != LoadStatus::kLoaded) return state.SkipWithError("load");
-    benchmark::DoNotOptimize(loaded.table.intervals.data());
+    benchmark::DoNotOptimize(loaded.table.answers.data());
   }
 }
 
@@ -288,11 +288,11 @@ void BM_BuildTableOnly(benchmark::State& state) {
   for (auto _ : state) {
     LookupTable table;
     if (!buildLookupTable(view, &table)) return state.SkipWithError("table");
-    benchmark::DoNotOptimize(table.intervals.data());
+    benchmark::DoNotOptimize(table.answers.data());
   }
   LookupTable table;
   buildLookupTable(view, &table);
-  state.counters["intervals"] = double(table.intervals.size());
+  state.counters["intervals"] = double(table.intervalCount());
   state.counters["spans"] = double(view.spanCount);
   state.counters["details"] = double(view.detailCount);
 }

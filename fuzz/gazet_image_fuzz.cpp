@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/coding.h"
 #include "fuzz/fuzz_support.h"
@@ -46,12 +47,13 @@ class CrossCheck {
     require(openGazetView(plain, &view_), "an image the load accepted does not open as a view");
     require(data.recordCount == view_.header.recordCount, "IPCount is not the header's recordCount");
     const LookupTable& t = data.table;
-    require(!t.intervals.empty() && t.intervals[0].start == 0,
+    intervals_ = listIntervals(t);
+    require(intervals_.size() == t.intervalCount() && !intervals_.empty() && intervals_[0].start == 0,
             "the table does not cover the address space from 0");
-    for (size_t i = 1; i < t.intervals.size(); ++i) {
-      require(t.intervals[i - 1].start < t.intervals[i].start, "interval starts do not ascend", i);
-      require(t.intervals[i - 1].answer.country != t.intervals[i].answer.country ||
-                  t.intervals[i - 1].answer.area != t.intervals[i].answer.area,
+    for (size_t i = 1; i < intervals_.size(); ++i) {
+      require(intervals_[i - 1].start < intervals_[i].start, "interval starts do not ascend", i);
+      require(intervals_[i - 1].answer.country != intervals_[i].answer.country ||
+                  intervals_[i - 1].answer.area != intervals_[i].answer.area,
               "two neighbouring intervals share an answer", i);
     }
   }
@@ -73,7 +75,7 @@ class CrossCheck {
   // every index entry and the addresses just outside them, and both sides
   // of every interval boundary of the table.
   void boundaries() {
-    for (const Interval& interval : data_.table.intervals) {
+    for (const Interval& interval : intervals_) {
       const uint32_t s = interval.start;
       address(s);
       address(s - 1);
@@ -103,6 +105,7 @@ class CrossCheck {
 
   GazetView view_;
   const LoadedData& data_;
+  std::vector<Interval> intervals_;  // the table's, listed once
 };
 
 // Input that says it is packed is stored plain all the same.

@@ -120,10 +120,11 @@ Bytes packedFrom(const Bytes& plain) { return packPlainFile(ByteSpan(plain)); }
 // the reference resolution's texts.
 ::testing::AssertionResult answersSoundly(const Bytes& file, const LoadedData& data) {
   const LookupTable& t = data.table;
-  if (t.intervals.empty() || t.intervals[0].start != 0) {
+  const std::vector<Interval> intervals = listIntervals(t);
+  if (intervals.empty() || intervals[0].start != 0) {
     return ::testing::AssertionFailure() << "table shape";
   }
-  for (const Interval& i : t.intervals) {
+  for (const Interval& i : intervals) {
     for (uint32_t at : {textOffset(i.answer.country), textOffset(i.answer.area)}) {
       if (at >= t.texts.size()) return ::testing::AssertionFailure() << "answer outside the texts";
       const void* nul = std::memchr(t.texts.data() + at, 0, t.texts.size() - at);
@@ -142,7 +143,7 @@ Bytes packedFrom(const Bytes& plain) { return packPlainFile(ByteSpan(plain)); }
   auto near = [&](uint64_t a) {
     for (uint64_t b : {a - 1, a, a + 1}) probes.push_back(uint32_t(b));
   };
-  for (const Interval& i : t.intervals) near(i.start);
+  for (const Interval& i : intervals) near(i.start);
   for (uint64_t i = 0; i < view.spanCount + view.detailCount; ++i) {
     IndexEntry e = i < view.spanCount ? view.span(i) : view.detail(i - view.spanCount);
     near(e.start);

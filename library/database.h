@@ -15,15 +15,15 @@ namespace gazet {
 // The status code a host sees for a load status.
 int statusCodeOf(LoadStatus status);
 
-// The answer of interval `position` of the table.
-inline void fillAnswer(const LookupTable& t, uint32_t position, gazet_answer* out) {
-  const LookupAnswer& a = t.intervals[position].answer;
+// The answer of interval `position` of the table, the one that holds `address`.
+inline void fillAnswer(const LookupTable& t, uint32_t address, uint32_t position, gazet_answer* out) {
+  const LookupAnswer& a = t.answers[position];
   out->country = textAt(t, a.country);
   out->area = textAt(t, a.area);
   out->country_length = textLength(t, a.country);
   out->area_length = textLength(t, a.area);
-  out->first = intervalFirst(t, position);
-  out->last = intervalLast(t, position);
+  out->first = intervalFirst(t, address, position);
+  out->last = intervalLast(t, address, position);
 }
 
 }  // namespace gazet

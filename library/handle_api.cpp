@@ -92,7 +92,7 @@ void gazet_close(gazet_db* db) { delete db; }
 int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer) {
   if (db == nullptr || answer == nullptr) return GAZET_BAD_ARGUMENT;
   const gazet::LookupTable& t = db->data.table;
-  gazet::fillAnswer(t, gazet::findInterval(t, address), answer);
+  gazet::fillAnswer(t, address, gazet::findInterval(t, address), answer);
   return GAZET_OK;
 }
 
@@ -115,7 +115,9 @@ int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t coun
   for (size_t done = 0; done < count; done += kChunk) {
     size_t n = count - done < kChunk ? count - done : kChunk;
     gazet::findIntervals(t, addresses + done, n, positions);
-    for (size_t i = 0; i < n; ++i) gazet::fillAnswer(t, positions[i], &answers[done + i]);
+    for (size_t i = 0; i < n; ++i) {
+      gazet::fillAnswer(t, addresses[done + i], positions[i], &answers[done + i]);
+    }
   }
   return GAZET_OK;
 }
@@ -124,7 +126,7 @@ int gazet_get_info(const gazet_db* db, gazet_info* info) {
   if (db == nullptr || info == nullptr) return GAZET_BAD_ARGUMENT;
   const gazet::LookupTable& t = db->data.table;
   gazet_answer edition;
-  gazet::fillAnswer(t, uint32_t(t.intervals.size() - 1), &edition);  // holds 255.255.255.255
+  gazet::fillAnswer(t, 0xFFFFFFFF, uint32_t(t.intervalCount() - 1), &edition);
   info->record_count = db->data.recordCount;
   info->built = db->data.dateText;
   info->packed = db->data.packed ? 1 : 0;

@@ -46,9 +46,11 @@ TEST(LoadedData, PlainAndPackedLoadAlike) {
     EXPECT_STREQ(areaTextOf(d->table, 0x02000000), "area");
     EXPECT_STREQ(countryTextOf(d->table, 0xFFFFFFFF), kUnknownCountryText);
   }
-  ASSERT_EQ(fromPlain.table.intervals.size(), fromPacked.table.intervals.size());
-  for (size_t i = 0; i < fromPlain.table.intervals.size(); ++i) {
-    EXPECT_EQ(fromPlain.table.intervals[i].start, fromPacked.table.intervals[i].start);
+  const std::vector<Interval> plainIntervals = listIntervals(fromPlain.table);
+  const std::vector<Interval> packedIntervals = listIntervals(fromPacked.table);
+  ASSERT_EQ(plainIntervals.size(), packedIntervals.size());
+  for (size_t i = 0; i < plainIntervals.size(); ++i) {
+    EXPECT_EQ(plainIntervals[i].start, packedIntervals[i].start);
   }
 }
 

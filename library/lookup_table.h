@@ -1,18 +1,19 @@
 // The form of a gazet.dat image that lookups run on. Built once at load,
 // after every record of the image has been checked: the address space cut
-// into intervals of one answer each (a sorted array of interval starts, each
-// beside its answer, so that the search ends in the line that holds the
-// answer), a table on the top 16 bits of the address that answers the
-// prefixes of one answer outright and names the few intervals of the others,
-// and a table of interval floors on the top 17 bits for the searches that
-// need a position. A lookup is then a table read, for one address in four a
-// short branch-free search, and two text copies; it allocates nothing and
-// checks nothing.
+// into intervals of one answer each, held as two arrays (the low 16 bits of
+// each interval's start, and its answer), and tables on the top 16 bits of
+// the address. A prefix of one answer is answered by its table entry
+// outright (three random addresses in four of the real data); in the others
+// a lookup searches the 16-bit starts of the prefix's intervals, which lie
+// side by side in a line or a few, and then reads one answer. A lookup is
+// then a table read, for one address in four a short search, and two text
+// copies; it allocates nothing and checks nothing.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,14 +32,15 @@ constexpr char kUnknownCountryText[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
 // Zero bytes behind the texts: copyText reads up to fifteen past a terminator.
 constexpr size_t kTextSpareBytes = 16;
 
-// The top address bits that index the prefix table of interval floors (a
-// table of 512 KiB; with it, the search of a random address of the real
-// data takes a step or two).
-constexpr unsigned kPrefixBits = 17;
-// The top address bits that index the table of prefix answers (512 KiB
-// too): three random addresses of four of the real data lie in a prefix of
-// one answer, which then answers without any search.
-constexpr unsigned kAnswerPrefixBits = 16;
+// The top address bits that index the prefix tables (of 2^16 entries each:
+// 256 or 512 KiB). Inside a prefix an interval's start is its low 16 bits.
+constexpr unsigned kPrefixBits = 16;
+constexpr size_t kPrefixCount = size_t(1) << kPrefixBits;
+constexpr unsigned kLowBits = 32 - kPrefixBits;
+// A prefix in which more intervals start than its answer entry can count is
+// cut into 16 parts, each with the position of its first interval.
+constexpr unsigned kPartBits = 4;
+constexpr size_t kPartCount = size_t(1) << kPartBits;
 
 // A text of an answer in 32 bits: its offset in LookupTable::texts (the
 // library's own texts, then the record area of the image, where every text
@@ -57,61 +59,72 @@ struct LookupAnswer {
   uint32_t area = 0;     // the area text
 };
 
-// A prefix answer whose prefix holds more than one interval: a country of
-// kSearchMark or above, its low bits the number of intervals to search (0:
-// too many, search by the floors), its area the first of them. No packed
-// text comes that high: a text of 127 bytes or more lies below 2^25 - 128.
+// A prefix answer whose prefix needs a search: a country of kSearchMark or
+// above. Its low bits count the intervals that start inside the prefix, its
+// area the position of the first of them; a count of 0 stands for more than
+// kMaxMarkedIntervals, the area then the prefix's first entry in
+// LookupTable::partFirst. No packed text comes that high: a text of 127
+// bytes or more lies below 2^25 - 128.
 constexpr uint32_t kSearchMark = 0xFFFFFF80;
 constexpr uint32_t kMaxMarkedIntervals = 0x7F;
 
+// One interval whole, as the checks and tests list them.
 struct Interval {
   uint32_t start = 0;
   LookupAnswer answer;
 };
 
-// The intervals in one block of the library's byte heap (owned_bytes.h).
-// The build takes the most it can need and gives the rest back in place
-// instead of copying the table into a block of its final size, as a
-// vector's shrinking does.
-class IntervalArray {
+// An array of plain values in one block of the library's byte heap
+// (owned_bytes.h). The build takes the most it can need and gives the rest
+// back in place instead of copying the table into a block of its final
+// size, as a vector's shrinking does.
+template <typename T>
+class HeapArray {
+  static_assert(std::is_trivially_copyable_v<T>, "the block holds the values' bytes");
+
  public:
-  IntervalArray() = default;
-  IntervalArray(IntervalArray&& other) noexcept { swap(other); }
-  IntervalArray& operator=(IntervalArray&& other) noexcept {
-    IntervalArray gone(std::move(other));
+  HeapArray() = default;
+  HeapArray(HeapArray&& other) noexcept { swap(other); }
+  HeapArray& operator=(HeapArray&& other) noexcept {
+    HeapArray gone(std::move(other));
     swap(gone);
     return *this;
   }
 
-  // Room for `capacity` intervals, none held; false when memory is short.
-  bool allocate(size_t capacity);
-  // Appends; false when the room is used up.
-  bool push(const Interval& interval) {
-    if (size_ == capacity()) return false;
-    slots()[size_++] = interval;
+  // Room for `capacity` values, none held; false when memory is short.
+  bool allocate(size_t capacity) {
+    HeapArray fresh;
+    if (capacity > SIZE_MAX / sizeof(T) || !fresh.block_.allocate(capacity * sizeof(T))) return false;
+    swap(fresh);
     return true;
   }
-  // Gives back the room behind the held intervals.
-  void shrinkToFit();
+  // Appends; false when the room is used up.
+  bool push(const T& value) {
+    if (size_ == capacity()) return false;
+    slots()[size_++] = value;
+    return true;
+  }
+  // Gives back the room behind the held values (should the heap refuse,
+  // the larger block simply stays).
+  void shrinkToFit() {
+    if (size_ != capacity() && size_ != 0) block_.shrinkTo(size_ * sizeof(T));
+  }
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const Interval* data() const { return slots(); }
-  const Interval& operator[](size_t i) const { return data()[i]; }
-  const Interval& front() const { return data()[0]; }
-  const Interval& back() const { return data()[size_ - 1]; }
-  const Interval* begin() const { return data(); }
-  const Interval* end() const { return data() + size_; }
+  const T* data() const { return slots(); }
+  const T& operator[](size_t i) const { return data()[i]; }
+  const T& back() const { return data()[size_ - 1]; }
 
  private:
-  Interval* slots() const { return reinterpret_cast<Interval*>(block_.data.get()); }
-  size_t capacity() const { return block_.size / sizeof(Interval); }
-  void swap(IntervalArray& other) noexcept {
+  T* slots() const { return reinterpret_cast<T*>(block_.data.get()); }
+  size_t capacity() const { return block_.size / sizeof(T); }
+  void swap(HeapArray& other) noexcept {
     std::swap(block_, other.block_);
     std::swap(size_, other.size_);
   }
 
-  OwnedBytes block_;  // room for the intervals, the first size_ of them held
+  OwnedBytes block_;  // room for the values, the first size_ of them held
   size_t size_ = 0;
 };
 
@@ -135,21 +148,31 @@ class TableTexts {
 };
 
 struct LookupTable {
-  // Interval i runs from intervals[i].start to intervals[i + 1].start - 1
-  // (the last to 0xFFFFFFFF); the first starts at 0 and no two neighbours
-  // share an answer.
-  IntervalArray intervals;
-  // prefixFloor[p]: the last interval whose start is not above p << (32 -
-  // kPrefixBits); one entry more than there are prefixes.
-  std::vector<uint32_t> prefixFloor;
-  // prefixAnswer[q]: the answer of every address whose top
-  // kAnswerPrefixBits are q, or where they do not share one, the intervals
-  // to search (see kSearchMark).
+  // Interval i runs from its start to the next one's start - 1 (the last
+  // to 0xFFFFFFFF); the first starts at 0 and no two neighbours share an
+  // answer. lowStarts[i] holds the low 16 bits of its start; the top 16
+  // are the prefix that its position falls in by prefixFirst.
+  HeapArray<uint16_t> lowStarts;
+  HeapArray<LookupAnswer> answers;
+  // prefixFirst[q]: the first interval whose start is not below q's first
+  // address (the count of intervals for q = kPrefixCount).
+  std::vector<uint32_t> prefixFirst;
+  // prefixNeighbours[q]: the last prefix below q and, in the top 16 bits,
+  // the first above q in which an interval starts (0 where there is none):
+  // the prefixes of the starts of the intervals around q's own.
+  std::vector<uint32_t> prefixNeighbours;
+  // prefixAnswer[q]: the answer of every address of prefix q, or where
+  // they do not share one, the intervals to search (see kSearchMark).
   std::vector<LookupAnswer> prefixAnswer;
+  // For each prefix of many intervals, kPartCount + 1 positions: the first
+  // interval that starts in each of its parts, then prefixFirst[q + 1].
+  std::vector<uint32_t> partFirst;
   // The empty text and the unknown country text in a 16-byte head, then
   // the record area of the image up to the end of the furthest text its
   // records name, then zero bytes for word-wise copies.
   TableTexts texts;
+
+  size_t intervalCount() const { return answers.size(); }
 };
 
 inline const char* textAt(const LookupTable& t, uint32_t text) {
@@ -170,36 +193,87 @@ inline size_t textLength(const LookupTable& t, uint32_t text) {
 // of copying it; `image` is then empty.
 bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image = nullptr);
 
-// The last of the `n` intervals from `base` on whose start is not above
-// the address (base->start is not), by a branch-free halving.
-inline const Interval* searchIntervals(const Interval* base, uint32_t n, uint32_t address) {
+// The intervals that start in a stretch of one prefix: `count` from
+// position `first` on, the interval before them starting below the stretch.
+struct StartRange {
+  uint32_t first = 0;
+  uint32_t count = 0;
+};
+
+// The starts a lookup of `address` searches, by its prefix answer.
+inline StartRange markedRange(const LookupTable& t, const LookupAnswer& prefix, uint32_t address) {
+  const uint32_t count = prefix.country & kMaxMarkedIntervals;
+  if (count != 0) return {prefix.area, count};
+  const uint32_t* part = t.partFirst.data() + prefix.area + ((address >> (kLowBits - kPartBits)) & (kPartCount - 1));
+  return {part[0], part[1] - part[0]};
+}
+
+// The starts of the address's whole prefix, or of its part where the
+// prefix is cut into parts.
+inline StartRange searchRange(const LookupTable& t, uint32_t address) {
+  const uint32_t q = address >> kLowBits;
+  const LookupAnswer& prefix = t.prefixAnswer[q];
+  if (prefix.country >= kSearchMark) return markedRange(t, prefix, address);
+  return {t.prefixFirst[q], t.prefixFirst[q + 1] - t.prefixFirst[q]};
+}
+
+// Starts of a range that a search asks for at once: 128 bytes, the lines
+// of all but the largest ranges. The answers of a range of up to
+// kFetchedAnswers starts (and the one before it) are asked for with them.
+constexpr uint32_t kFetchedStarts = 64;
+constexpr uint32_t kFetchedAnswers = 8;
+
+// Position of the last interval of the range whose start is not above the
+// address, or the interval before the range where none is. The lines of the
+// range are asked for together, and a branch-free halving then runs over
+// them: the search waits for memory about once, and for a short range its
+// answer is on the way by then.
+inline uint32_t searchStarts(const LookupTable& t, StartRange range, uint32_t address) {
+  const uint16_t* starts = t.lowStarts.data();
+  if (range.count == 0) return range.first - 1;
+  const uint16_t* base = starts + range.first;
+  const uint16_t low = uint16_t(address);
+  const uint32_t fetched = range.count < kFetchedStarts ? range.count : kFetchedStarts;
+  for (uint32_t i = 0; i < fetched; i += 32) __builtin_prefetch(base + i);
+  __builtin_prefetch(base + fetched - 1);
+  if (range.count <= kFetchedAnswers) {
+    __builtin_prefetch(t.answers.data() + (range.first > 0 ? range.first - 1 : 0));
+    __builtin_prefetch(t.answers.data() + range.first + range.count - 1);
+  }
+  uint32_t n = range.count;
   while (n > 1) {
-    uint32_t half = n / 2;
-    base = base[half].start <= address ? base + half : base;
+    const uint32_t half = n / 2;
+    base = base[half] <= low ? base + half : base;
     n -= half;
   }
-  return base;
+  return uint32_t(base - starts) - (*base > low ? 1 : 0);
 }
 
 // Position of the interval that holds the address.
 inline uint32_t findInterval(const LookupTable& t, uint32_t address) {
-  const Interval* intervals = t.intervals.data();
-  uint32_t prefix = address >> (32 - kPrefixBits);
-  uint32_t lo = t.prefixFloor[prefix];
-  // The answer lies in [lo, prefixFloor[prefix + 1]].
-  uint32_t n = t.prefixFloor[prefix + 1] - lo + 1;
-  return uint32_t(searchIntervals(intervals + lo, n, address) - intervals);
+  return searchStarts(t, searchRange(t, address), address);
 }
 
-// First and last address of interval i.
-inline uint32_t intervalFirst(const LookupTable& t, uint32_t i) { return t.intervals[i].start; }
-inline uint32_t intervalLast(const LookupTable& t, uint32_t i) {
-  return i + 1 < t.intervals.size() ? t.intervals[i + 1].start - 1 : 0xFFFFFFFFu;
+// First and last address of interval i, the one that holds `address`.
+inline uint32_t intervalFirst(const LookupTable& t, uint32_t address, uint32_t i) {
+  const uint32_t q = address >> kLowBits;
+  const uint32_t high = i >= t.prefixFirst[q] ? q : t.prefixNeighbours[q] & 0xFFFF;
+  return high << kLowBits | t.lowStarts[i];
+}
+inline uint32_t intervalLast(const LookupTable& t, uint32_t address, uint32_t i) {
+  if (i + 1 == t.intervalCount()) return 0xFFFFFFFFu;
+  const uint32_t q = address >> kLowBits;
+  const uint32_t high = i + 1 < t.prefixFirst[q + 1] ? q : t.prefixNeighbours[q] >> 16;
+  return (high << kLowBits | t.lowStarts[i + 1]) - 1;
 }
 
-// The intervals of `count` addresses, into `positions`: the searches of a
-// group of addresses run step by step side by side, so that the memory
-// reads of independent searches overlap instead of waiting one for another.
+// Every interval with its whole start, in order: for checks, not lookups.
+std::vector<Interval> listIntervals(const LookupTable& t);
+
+// The intervals of `count` addresses, into `positions`: the range of every
+// address of a group is asked for first, then each is searched, so that
+// the memory reads of independent lookups overlap instead of waiting one
+// for another.
 void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count,
                    uint32_t* positions);
 
@@ -243,11 +317,9 @@ inline void copyText(const LookupTable& t, uint32_t text, char* dst) {
 // The answer for an address: its prefix's, or the search's where the
 // prefix holds several.
 inline const LookupAnswer& answerOf(const LookupTable& t, uint32_t address) {
-  const LookupAnswer& prefix = t.prefixAnswer[address >> (32 - kAnswerPrefixBits)];
+  const LookupAnswer& prefix = t.prefixAnswer[address >> kLowBits];
   if (prefix.country < kSearchMark) return prefix;
-  uint32_t n = prefix.country & kMaxMarkedIntervals;
-  if (n == 0) return t.intervals[findInterval(t, address)].answer;
-  return searchIntervals(t.intervals.data() + prefix.area, n, address)->answer;
+  return t.answers[searchStarts(t, markedRange(t, prefix, address), address)];
 }
 
 // The answer for an address, copied into the two buffers.

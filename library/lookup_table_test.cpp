@@ -73,14 +73,29 @@ std::vector<uint32_t> probeAddresses(const GazetView& view, size_t randomCount, 
 
 // The search's answer, which the prefix answers spare most lookups.
 Texts searched(const LookupTable& t, uint32_t address) {
-  const LookupAnswer& a = t.intervals[findInterval(t, address)].answer;
+  const LookupAnswer& a = t.answers[findInterval(t, address)];
   return {textAt(t, a.country), textAt(t, a.area)};
 }
 
+// The same lookups as the reference; the interval found holds the address
+// and has the bounds of the table's own listing, and the batched search
+// finds the same intervals.
 void expectSameAsReference(const Opened& o, size_t randomCount, uint32_t seed) {
-  for (uint32_t a : probeAddresses(o.view, randomCount, seed)) {
+  const std::vector<Interval> listed = listIntervals(o.table);
+  ASSERT_EQ(listed.size(), o.table.intervalCount());
+  const std::vector<uint32_t> probes = probeAddresses(o.view, randomCount, seed);
+  std::vector<uint32_t> batched(probes.size());
+  findIntervals(o.table, probes.data(), probes.size(), batched.data());
+  for (size_t k = 0; k < probes.size(); ++k) {
+    const uint32_t a = probes[k];
     ASSERT_EQ(fast(o.table, a), reference(o.view, a)) << "address " << a;
     ASSERT_EQ(searched(o.table, a), reference(o.view, a)) << "address " << a;
+    const uint32_t i = findInterval(o.table, a);
+    ASSERT_EQ(batched[k], i) << "address " << a;
+    const uint32_t first = intervalFirst(o.table, a, i), last = intervalLast(o.table, a, i);
+    ASSERT_EQ(first, listed[i].start) << "address " << a;
+    ASSERT_EQ(last, i + 1 < listed.size() ? listed[i + 1].start - 1 : 0xFFFFFFFFu) << "address " << a;
+    ASSERT_TRUE(first <= a && a <= last) << "address " << a;
   }
 }
 
@@ -155,7 +170,7 @@ TEST(LookupTable, EmptyIndexes) {
 // Intervals that start and end right at the edges of the prefixes that the
 // prefix answers cover, and prefixes of one answer between them.
 TEST(LookupTable, PrefixAnswersAtTheirEdges) {
-  constexpr uint32_t kPrefix = uint32_t(1) << (32 - kAnswerPrefixBits);
+  constexpr uint32_t kPrefix = uint32_t(1) << kLowBits;
   GazetImageBuilder b;
   b.addSpan(0, 3 * kPrefix - 1, "A", "a")
       .addSpan(3 * kPrefix, 3 * kPrefix, "B", "b")
@@ -180,19 +195,39 @@ TEST(LookupTable, PrefixAnswersAtTheirEdges) {
   expectSameAsReference(o, 2000, 5);
 }
 
-// A prefix of more intervals than its prefix answer can name: the lookup
-// searches it through the floors.
+// Prefixes of more intervals than a prefix answer can count: the lookup
+// searches the part of the prefix the address lies in. Intervals crowd into
+// the first part of one prefix; in another they start at the first address
+// of some parts and leave others without a start of their own.
 TEST(LookupTable, PrefixOfManyIntervals) {
-  constexpr uint32_t kPrefix = uint32_t(1) << (32 - kAnswerPrefixBits);
+  constexpr uint32_t kPrefix = uint32_t(1) << kLowBits;
+  constexpr uint32_t kPart = kPrefix / kPartCount;
   GazetImageBuilder b;
   for (uint32_t i = 0; i < 2 * kMaxMarkedIntervals; ++i) {
     b.addSpan(5 * kPrefix + 3 * i, 5 * kPrefix + 3 * i + 1, i % 2 ? "odd" : "even", std::to_string(i));
+  }
+  for (uint32_t i = 0; i < 3 * kMaxMarkedIntervals; ++i) {
+    const uint32_t part = i / 24 % kPartCount;
+    if (part == 3 || part == 9) continue;  // parts covered by the span before them
+    const uint32_t start = 9 * kPrefix + part * kPart + 7 * (i % 24);
+    b.addSpan(start, start + (i % 24 == 23 ? 2 * kPart : 3), std::to_string(100 + part), std::to_string(i));
   }
   Opened o;
   ASSERT_TRUE(open(b.plain(), &o));
   EXPECT_EQ(fast(o.table, 5 * kPrefix + 3 * 200 + 1), Texts("even", "200"));
   EXPECT_EQ(fast(o.table, 5 * kPrefix + 3 * 201 + 2), Texts(kUnknown, ""));
+  EXPECT_EQ(fast(o.table, 9 * kPrefix + 3 * kPart + 5), Texts("102", "71"));
+  EXPECT_EQ(fast(o.table, 9 * kPrefix + 4 * kPart), Texts("104", "96"));
+  EXPECT_EQ(fast(o.table, 9 * kPrefix + 4 * kPart - 1), Texts("102", "71"));
   expectSameAsReference(o, 200, 6);
+  // Every address of the crowded prefixes.
+  for (uint32_t q : {5u, 9u}) {
+    for (uint32_t low = 0; low < kPrefix; ++low) {
+      const uint32_t a = q * kPrefix + low;
+      ASSERT_EQ(fast(o.table, a), reference(o.view, a)) << a;
+      ASSERT_EQ(searched(o.table, a), reference(o.view, a)) << a;
+    }
+  }
 }
 
 TEST(LookupTable, WholeAddressSpaceInOneSpan) {
@@ -204,7 +239,7 @@ TEST(LookupTable, WholeAddressSpaceInOneSpan) {
   EXPECT_EQ(fast(o.table, 0), Texts("All", ""));
   EXPECT_EQ(fast(o.table, 0xFFFFFFFE), Texts("All", ""));
   EXPECT_EQ(fast(o.table, 0xFFFFFFFF), Texts("Last", "one"));
-  EXPECT_EQ(o.table.intervals.size(), 2u);
+  EXPECT_EQ(o.table.intervalCount(), 2u);
 }
 
 TEST(LookupTable, CopyCutsTextsAt1023Bytes) {
@@ -287,10 +322,9 @@ TEST(LookupTable, RandomImagesAnswerAsThePlainSearches) {
     ASSERT_TRUE(open(randomImage(rng), &o));
     expectSameAsReference(o, 300, uint32_t(round));
     for (uint32_t a = 0; a < 2100; ++a) ASSERT_EQ(fast(o.table, a), reference(o.view, a)) << a;
-    ASSERT_EQ(o.table.intervals.front().start, 0u);
-    for (size_t i = 1; i < o.table.intervals.size(); ++i) {
-      ASSERT_LT(o.table.intervals[i - 1].start, o.table.intervals[i].start);
-    }
+    const std::vector<Interval> listed = listIntervals(o.table);
+    ASSERT_EQ(listed.front().start, 0u);
+    for (size_t i = 1; i < listed.size(); ++i) ASSERT_LT(listed[i - 1].start, listed[i].start);
   }
 }
 

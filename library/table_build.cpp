@@ -114,26 +114,24 @@ class EntryReader {
 
 // The intervals as the pieces of both indexes cut the address space: span
 // by span (and gap by gap between spans), the details inside each.
-// The prefix table is filled as the intervals come: prefixFloor[p] is the
-// last interval whose start is not above p's first address, so each new
-// interval closes the prefixes whose first address lies below its start.
+// prefixFirst is filled as the intervals come: each new interval is the
+// first to start at or above every prefix up to its own that has none yet.
 bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
   Piece s, d;
   bool haveSpan = spans.next(&s), haveDetail = details.next(&d);
   if ((!haveSpan && !spans.done()) || (!haveDetail && !details.done())) return false;
-  constexpr unsigned kShift = 32 - kPrefixBits;
-  constexpr size_t kPrefixes = size_t(1) << kPrefixBits;
-  t->prefixFloor.resize(kPrefixes + 1);
-  uint32_t* floors = t->prefixFloor.data();
+  t->prefixFirst.resize(kPrefixCount + 1);
+  uint32_t* firsts = t->prefixFirst.data();
   size_t prefix = 0;
-  IntervalArray& out = t->intervals;
+  HeapArray<uint16_t>& starts = t->lowStarts;
+  HeapArray<LookupAnswer>& answers = t->answers;
   auto emit = [&](uint64_t from, const LookupAnswer& a) {
-    if (!out.empty() && out.back().answer.country == a.country && out.back().answer.area == a.area) {
+    if (!answers.empty() && answers.back().country == a.country && answers.back().area == a.area) {
       return true;
     }
-    const size_t below = size_t((from + (uint64_t(1) << kShift) - 1) >> kShift);
-    for (; prefix < below; ++prefix) floors[prefix] = uint32_t(out.size() - 1);
-    return out.push(Interval{uint32_t(from), a});
+    const size_t own = size_t(from >> kLowBits);
+    for (; prefix <= own; ++prefix) firsts[prefix] = uint32_t(answers.size());
+    return starts.push(uint16_t(from)) && answers.push(a);
   };
   uint64_t a = 0;
   while (a <= kLastAddress) {
@@ -160,32 +158,57 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
       if (!haveSpan && !spans.done()) return false;
     }
   }
-  for (; prefix <= kPrefixes; ++prefix) floors[prefix] = uint32_t(out.size() - 1);
+  for (; prefix <= kPrefixCount; ++prefix) firsts[prefix] = uint32_t(answers.size());
   // Entries no interval reached are checked too.
   while (haveSpan) haveSpan = spans.next(&s);
   while (haveDetail) haveDetail = details.next(&d);
   return spans.done() && details.done();
 }
 
-// prefixAnswer[q] from the floors: the interval at q's first address
-// answers the whole prefix unless the next one starts inside it; then the
-// intervals from it to the floor of the next prefix are to be searched.
-void fillPrefixAnswers(LookupTable* t) {
-  constexpr unsigned kShift = 32 - kAnswerPrefixBits;
-  constexpr unsigned kFloorsPerAnswer = 1u << (kPrefixBits - kAnswerPrefixBits);
-  constexpr size_t kAnswers = size_t(1) << kAnswerPrefixBits;
-  static_assert(kAnswerPrefixBits <= kPrefixBits);
-  t->prefixAnswer.resize(kAnswers);
-  const uint32_t* floors = t->prefixFloor.data();
-  const Interval* intervals = t->intervals.data();
-  const size_t count = t->intervals.size();
-  for (size_t q = 0; q < kAnswers; ++q) {
-    const uint32_t i = floors[q * kFloorsPerAnswer];
-    const uint64_t last = (uint64_t(q) << kShift) + ((uint64_t(1) << kShift) - 1);
-    const bool alone = i + 1 == count || intervals[i + 1].start > last;
-    const uint32_t n = floors[(q + 1) * kFloorsPerAnswer] - i + 1;
-    const uint32_t marked = n <= kMaxMarkedIntervals ? n : 0;
-    t->prefixAnswer[q] = alone ? intervals[i].answer : LookupAnswer{kSearchMark | marked, i};
+// The kPartCount + 1 positions of a prefix of many intervals (its starts
+// from `first` to `end`): where each part's starts begin, then `end`.
+void appendParts(const uint16_t* starts, uint32_t first, uint32_t end, std::vector<uint32_t>* out) {
+  uint32_t i = first;
+  for (uint32_t part = 0; part < kPartCount; ++part) {
+    const uint32_t partStart = part << (kLowBits - kPartBits);
+    while (i < end && starts[i] < partStart) ++i;
+    out->push_back(i);
+  }
+  out->push_back(end);
+}
+
+// prefixAnswer[q] and prefixNeighbours[q] from prefixFirst: a prefix in
+// which no interval starts, or one only at its first address, has one
+// answer; the others are searched.
+void fillPrefixTables(LookupTable* t) {
+  t->prefixAnswer.resize(kPrefixCount);
+  t->prefixNeighbours.resize(kPrefixCount);
+  const uint32_t* firsts = t->prefixFirst.data();
+  const uint16_t* starts = t->lowStarts.data();
+  const LookupAnswer* answers = t->answers.data();
+  uint32_t below = 0;  // the last prefix so far in which an interval starts
+  for (size_t q = 0; q < kPrefixCount; ++q) {
+    const uint32_t first = firsts[q], count = firsts[q + 1] - first;
+    LookupAnswer& entry = t->prefixAnswer[q];
+    // The first interval starts at 0: a prefix with none of its own lies
+    // above it.
+    if (count == 0) {
+      entry = answers[first - 1];
+    } else if (count == 1 && starts[first] == 0) {
+      entry = answers[first];
+    } else if (count <= kMaxMarkedIntervals) {
+      entry = LookupAnswer{kSearchMark | count, first};
+    } else {
+      entry = LookupAnswer{kSearchMark, uint32_t(t->partFirst.size())};
+      appendParts(starts, first, first + count, &t->partFirst);
+    }
+    t->prefixNeighbours[q] = below;
+    if (count != 0) below = uint32_t(q);
+  }
+  uint32_t above = 0;  // the first prefix above q in which an interval starts
+  for (size_t q = kPrefixCount; q-- > 0;) {
+    t->prefixNeighbours[q] |= above << 16;
+    if (firsts[q + 1] != firsts[q]) above = uint32_t(q);
   }
 }
 
@@ -234,13 +257,15 @@ bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image
   // Each entry adds at most two boundaries; reserving that bound spares the
   // copies of growing (the room left over is given back below).
   const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1;
-  if (bound > SIZE_MAX / sizeof(Interval) || !t.intervals.allocate(size_t(bound))) {
+  if (bound > SIZE_MAX / sizeof(LookupAnswer) || !t.lowStarts.allocate(size_t(bound)) ||
+      !t.answers.allocate(size_t(bound))) {
     throw std::bad_alloc();
   }
   if (!cutIntervals(spans, details, &t)) return false;
-  t.intervals.shrinkToFit();
+  t.lowStarts.shrinkToFit();
+  t.answers.shrinkToFit();
   if (!placeTexts(view, std::max(spans.textsEnd(), details.textsEnd()), image, &t)) return false;
-  fillPrefixAnswers(&t);
+  fillPrefixTables(&t);
   *out = std::move(t);
   return true;
 }
