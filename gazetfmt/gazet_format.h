@@ -215,12 +215,17 @@ struct TextRef {
   uint32_t length = 0;      // its bytes before the NUL, measured by the check (kInline, kRef)
 };
 
-struct DecodedRecord {
-  RecordHead head;          // the record's own head
-  uint32_t length = 0;      // end - start
-  uint8_t kind = 0;         // the kind that decides the texts (the target's for kind 4)
+// The texts of a record, and the kind that lays them out (for kind 4 its
+// target's).
+struct RecordTexts {
+  uint8_t kind = 0;
   TextRef country;
   TextRef area;
+};
+
+struct DecodedRecord : RecordTexts {
+  RecordHead head;          // the record's own head
+  uint32_t length = 0;      // end - start
 };
 
 // Decodes the record whose head is at `offset` of the record area, checking

@@ -77,12 +77,38 @@ inline bool readTextPart(const uint8_t* data, uint64_t size, TextForm form, uint
 
 }  // namespace record_decoder_detail
 
-// decodeRecord with the texts measured by `measure` (see readTextPart), for a
-// caller that knows a faster way to find their terminators.
+// The texts of a complete record whose body is at `body`, as its kind lays
+// them out.
 template <typename Measure>
-inline bool decodeRecordWith(ByteSpan area, uint32_t offset, DecodedRecord* out,
-                             const Measure& measure) {
+inline bool decodeBodyTexts(ByteSpan area, uint8_t kind, uint64_t body, RecordTexts* out,
+                            const Measure& measure) {
   using namespace record_decoder_detail;
+  out->kind = kind;
+  const KindLayout layout = kindLayout(kind);
+  return readTextPart(area.data(), area.size(), layout.country, &body, &out->country, measure) &&
+         readTextPart(area.data(), area.size(), layout.area, &body, &out->area, measure);
+}
+
+// The texts of the record at `target`, which a kind-4 record names: it
+// must be complete (its own texts, no reference again). The result is the
+// same wherever the reference stands, so a caller may keep it for the
+// next reference to the same target.
+template <typename Measure>
+inline bool decodeTargetTexts(ByteSpan area, uint32_t target, RecordTexts* out,
+                              const Measure& measure) {
+  // The reference lies behind its target inside the area: `target` does too.
+  const RecordHead th = RecordHead::unpack(area.data()[target]);
+  if (!isCompleteKind(th.kind) || th.lengthWidth > 4) return false;
+  return decodeBodyTexts(area, th.kind, th.bodyAt(target), out, measure);
+}
+
+// decodeRecord with the texts measured by `measure` (see readTextPart), for a
+// caller that knows a faster way to find their terminators, and the texts
+// of a kind-4 record's target found by `targetTexts(target, &texts)` (see
+// decodeTargetTexts), for one that keeps those it found before.
+template <typename Measure, typename TargetTexts>
+inline bool decodeRecordWith(ByteSpan area, uint32_t offset, DecodedRecord* out,
+                             const Measure& measure, TargetTexts& targetTexts) {
   const uint8_t* data = area.data();
   const uint64_t size = area.size();
   if (offset >= size) return false;
@@ -94,20 +120,22 @@ inline bool decodeRecordWith(ByteSpan area, uint32_t offset, DecodedRecord* out,
   static constexpr uint32_t kWidthMask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
   out->length = uint64_t(offset) + 5 <= size ? getU32(data + offset + 1) & kWidthMask[width]
                                               : getUVar(data + offset + 1, width);
-  uint64_t body = out->head.bodyAt(offset);
-  out->kind = out->head.kind;
-  if (out->kind == kRecordRef) {
+  const uint64_t body = out->head.bodyAt(offset);
+  if (out->head.kind == kRecordRef) {
     if (body + kAreaRefSize > size) return false;
-    uint32_t target = getU24(data + body);
-    if (target >= offset) return false;
-    RecordHead th = RecordHead::unpack(data[target]);
-    if (!isCompleteKind(th.kind) || th.lengthWidth > 4) return false;
-    out->kind = th.kind;
-    body = th.bodyAt(target);
+    const uint32_t target = getU24(data + body);
+    return target < offset && targetTexts(target, out);
   }
-  KindLayout layout = kindLayout(out->kind);
-  return readTextPart(data, size, layout.country, &body, &out->country, measure) &&
-         readTextPart(data, size, layout.area, &body, &out->area, measure);
+  return decodeBodyTexts(area, out->head.kind, body, out, measure);
+}
+
+template <typename Measure>
+inline bool decodeRecordWith(ByteSpan area, uint32_t offset, DecodedRecord* out,
+                             const Measure& measure) {
+  auto targetTexts = [area, &measure](uint32_t target, RecordTexts* texts) {
+    return decodeTargetTexts(area, target, texts, measure);
+  };
+  return decodeRecordWith(area, offset, out, measure, targetTexts);
 }
 
 }  // namespace gazet

@@ -98,12 +98,11 @@ class HeapArray {
     swap(fresh);
     return true;
   }
-  // Appends; false when the room is used up.
-  bool push(const T& value) {
-    if (size_ == capacity()) return false;
-    slots()[size_++] = value;
-    return true;
-  }
+  // The room, for a build that writes the values in place, and then how
+  // many of them it wrote (at most capacity()).
+  T* room() { return slots(); }
+  size_t capacity() const { return block_.size / sizeof(T); }
+  void setSize(size_t n) { size_ = n; }
   // Gives back the room behind the held values (should the heap refuse,
   // the larger block simply stays).
   void shrinkToFit() {
@@ -118,7 +117,6 @@ class HeapArray {
 
  private:
   T* slots() const { return reinterpret_cast<T*>(block_.data.get()); }
-  size_t capacity() const { return block_.size / sizeof(T); }
   void swap(HeapArray& other) noexcept {
     std::swap(block_, other.block_);
     std::swap(size_, other.size_);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 
 #include "gazetfmt/covering_answer.h"
@@ -50,14 +51,52 @@ struct Piece {
   uint8_t spanFlag = 0;
 };
 
+// The texts of the kind-4 targets met last, by target: the records of a
+// location that many ranges share are named by many references far back
+// in the area (in the real data 138,000 references to 10,000 targets), and
+// the target's head, body and text lengths are then read again from memory
+// that has long left the cache. A target's texts depend on the target alone
+// (decodeTargetTexts), so a slot answers every later reference to it. One
+// slot a target, direct-mapped: 4096 of them (128 KiB) catch nine
+// references in ten.
+class TargetMemo {
+ public:
+  TargetMemo() : slots_(new Slot[kSlots]) {}
+
+  template <typename Measure>
+  bool textsOf(ByteSpan area, uint32_t target, RecordTexts* out, const Measure& measure) {
+    Slot& slot = slots_[(target * 2654435761u) >> (32 - kSlotBits)];
+    if (slot.target != target) {
+      if (!decodeTargetTexts(area, target, &slot.texts, measure)) {
+        slot.target = kNoTarget;
+        return false;
+      }
+      slot.target = target;
+    }
+    *out = slot.texts;
+    return true;
+  }
+
+ private:
+  static constexpr unsigned kSlotBits = 12;
+  static constexpr size_t kSlots = size_t(1) << kSlotBits;
+  // No target lies this far: an area offset takes 24 bits.
+  static constexpr uint32_t kNoTarget = 0xFFFFFFFF;
+  struct Slot {
+    uint32_t target = kNoTarget;
+    RecordTexts texts;
+  };
+  std::unique_ptr<Slot[]> slots_;
+};
+
 // Reads one index in order, decoding and checking every entry once (the
 // starts ascend, the record decodes with everything it names inside the
 // image).
 class EntryReader {
  public:
-  EntryReader(const GazetView& view, const ZeroByteMap& zeros, const uint8_t* index,
-              uint64_t count, bool firstFromZero)
-      : area_(view.recordArea), zeros_(zeros), index_(index), count_(count),
+  EntryReader(const GazetView& view, const ZeroByteMap& zeros, TargetMemo& targets,
+              const uint8_t* index, uint64_t count, bool firstFromZero)
+      : area_(view.recordArea), zeros_(zeros), targets_(targets), index_(index), count_(count),
         firstFromZero_(firstFromZero) {
     if (count_ > 0) nextStart_ = getU32(index_ + IndexEntry::kStartAt);
   }
@@ -70,7 +109,12 @@ class EntryReader {
     const uint32_t start = nextStart_;
     DecodedRecord rec;
     const auto measure = [this](uint64_t at, uint32_t* length) { return zeros_.lengthAt(at, length); };
-    if (!decodeRecordWith(area_, getU24(e + IndexEntry::kAreaOffsetAt), &rec, measure)) return false;
+    auto targetTexts = [this, &measure](uint32_t target, RecordTexts* texts) {
+      return targets_.textsOf(area_, target, texts, measure);
+    };
+    if (!decodeRecordWith(area_, getU24(e + IndexEntry::kAreaOffsetAt), &rec, measure, targetTexts)) {
+      return false;
+    }
     uint64_t segmentEnd = kLastAddress;
     if (position_ + 1 < count_) {
       nextStart_ = getU32(e + kIndexEntrySize + IndexEntry::kStartAt);
@@ -104,6 +148,7 @@ class EntryReader {
 
   ByteSpan area_;
   const ZeroByteMap& zeros_;
+  TargetMemo& targets_;
   const uint8_t* index_;
   uint64_t count_;
   bool firstFromZero_;
@@ -123,15 +168,20 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
   t->prefixFirst.resize(kPrefixCount + 1);
   uint32_t* firsts = t->prefixFirst.data();
   size_t prefix = 0;
-  HeapArray<uint16_t>& starts = t->lowStarts;
-  HeapArray<LookupAnswer>& answers = t->answers;
+  // Written in place; the room holds the most intervals the entries can make.
+  uint16_t* starts = t->lowStarts.room();
+  LookupAnswer* answers = t->answers.room();
+  const size_t room = std::min(t->lowStarts.capacity(), t->answers.capacity());
+  size_t n = 0;
   auto emit = [&](uint64_t from, const LookupAnswer& a) {
-    if (!answers.empty() && answers.back().country == a.country && answers.back().area == a.area) {
-      return true;
-    }
+    if (n != 0 && answers[n - 1].country == a.country && answers[n - 1].area == a.area) return true;
+    if (n == room) return false;
     const size_t own = size_t(from >> kLowBits);
-    for (; prefix <= own; ++prefix) firsts[prefix] = uint32_t(answers.size());
-    return starts.push(uint16_t(from)) && answers.push(a);
+    for (; prefix <= own; ++prefix) firsts[prefix] = uint32_t(n);
+    starts[n] = uint16_t(from);
+    answers[n] = a;
+    ++n;
+    return true;
   };
   uint64_t a = 0;
   while (a <= kLastAddress) {
@@ -140,16 +190,19 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
     const LookupAnswer* span = spanCovers ? &s.texts : nullptr;
     const uint8_t flag = spanCovers ? s.spanFlag : 0;
     const bool apply = detailsApply(spanCovers, flag);
+    // What the stretch answers where no detail covers an address; a detail
+    // refines it (coveringAnswer's rule, taken a step at a time).
+    const LookupAnswer alone = coveringAnswer<LookupAnswer>(kUnknownAnswer, span, flag, nullptr, inherited);
     while (a <= last) {
       while (haveDetail && d.to < a) {
         haveDetail = details.next(&d);
         if (!haveDetail && !details.done()) return false;
       }
       if (apply && haveDetail && d.from <= a) {
-        if (!emit(a, coveringAnswer(kUnknownAnswer, span, flag, &d.texts, inherited))) return false;
+        if (!emit(a, pickTexts(d.texts, alone, inherited))) return false;
         a = std::min(d.to, last) + 1;
       } else {
-        if (!emit(a, coveringAnswer<LookupAnswer>(kUnknownAnswer, span, flag, nullptr, inherited))) return false;
+        if (!emit(a, alone)) return false;
         a = apply && haveDetail && d.from <= last ? d.from : last + 1;
       }
     }
@@ -158,7 +211,9 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
       if (!haveSpan && !spans.done()) return false;
     }
   }
-  for (; prefix <= kPrefixCount; ++prefix) firsts[prefix] = uint32_t(answers.size());
+  t->lowStarts.setSize(n);
+  t->answers.setSize(n);
+  for (; prefix <= kPrefixCount; ++prefix) firsts[prefix] = uint32_t(n);
   // Entries no interval reached are checked too.
   while (haveSpan) haveSpan = spans.next(&s);
   while (haveDetail) haveDetail = details.next(&d);
@@ -250,8 +305,9 @@ bool placeTexts(const GazetView& view, uint64_t textsEnd, OwnedBytes* image, Loo
 
 bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image) {
   const ZeroByteMap zeros(view.recordArea);
-  EntryReader spans(view, zeros, view.spanIndex, view.spanCount, true);
-  EntryReader details(view, zeros, view.detailIndex, view.detailCount, false);
+  TargetMemo targets;
+  EntryReader spans(view, zeros, targets, view.spanIndex, view.spanCount, true);
+  EntryReader details(view, zeros, targets, view.detailIndex, view.detailCount, false);
 
   LookupTable t;
   // Each entry adds at most two boundaries; reserving that bound spares the
