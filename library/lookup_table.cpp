@@ -34,10 +34,13 @@ void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count
     for (size_t k = 0; k < g; ++k) {
       const uint32_t i = searchStarts(t, ranges[k], a[k]);
       positions[done + k] = i;
-      // The caller reads the answer and the next start (for the last
-      // address) next: start their fetches with the others.
+      // The caller reads the answer, the next start and the prefix's
+      // entries (for the interval's bounds) next: start their fetches with
+      // the others.
       __builtin_prefetch(answers + i);
       __builtin_prefetch(starts + i + 1);
+      __builtin_prefetch(t.prefixFirst.data() + (a[k] >> kLowBits));
+      __builtin_prefetch(t.prefixNeighbours.data() + (a[k] >> kLowBits));
     }
   }
 }
