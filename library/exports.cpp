@@ -56,9 +56,23 @@ const LoadedData* loaded() {
   return gState.data;
 }
 
-const LocationResult* lookUp(uint32_t address) {
+// The lookup while nothing is loaded: the load of first use, then the
+// lookup or the text of no data. Out of line, so that every lookup after it
+// runs the few instructions below and nothing else: random lookups wait for
+// memory, and the fewer instructions each takes, the more of them the
+// processor keeps in flight at once.
+[[gnu::noinline]] const LocationResult* lookUpUnloaded(uint32_t address) {
   const LoadedData* data = loaded();
   if (data == nullptr) return &gState.notLoaded;
+  lookupInto(data->table, address, gState.country, gState.area);
+  return &gState.answer;
+}
+
+const LocationResult* lookUp(uint32_t address) {
+  // Set only by a complete load, and only after the load of first use was
+  // tried: a loaded table answers at once.
+  const LoadedData* data = gState.data;
+  if (data == nullptr) return lookUpUnloaded(address);
   lookupInto(data->table, address, gState.country, gState.area);
   return &gState.answer;
 }

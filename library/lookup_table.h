@@ -294,13 +294,14 @@ inline void copyTerminated(const uint8_t* src, char* dst) {
   dst[i] = 0;
 }
 
-// copyTerminated for a text as an answer holds it. Most texts are shorter
+// copyTerminated for a text as an answer holds it, from the table's texts at
+// `texts` (LookupTable::texts.data()). Most texts are shorter
 // than 16 bytes: they take one unconditional 16-byte move. The choice goes
 // by the length the answer carries, not by the text's bytes, so that the
 // branch is settled as soon as the answer is read, while the text may still
 // be on its way from memory.
-inline void copyText(const LookupTable& t, uint32_t text, char* dst) {
-  const uint8_t* src = t.texts.data() + textOffset(text);
+inline void copyText(const uint8_t* texts, uint32_t text, char* dst) {
+  const uint8_t* src = texts + textOffset(text);
   const uint32_t length = text >> kTextOffsetBits;
   std::memcpy(dst, src, 16);
   if (length < 16) return;
@@ -322,9 +323,12 @@ inline const LookupAnswer& answerOf(const LookupTable& t, uint32_t address) {
 
 // The answer for an address, copied into the two buffers.
 inline void lookupInto(const LookupTable& t, uint32_t address, char* country, char* area) {
-  const LookupAnswer& a = answerOf(t, address);
-  copyText(t, a.country, country);
-  copyText(t, a.area, area);
+  // Read before the copies: their stores might alias anything a char may,
+  // and the compiler would read the answer and the texts' base again.
+  const LookupAnswer a = answerOf(t, address);
+  const uint8_t* texts = t.texts.data();
+  copyText(texts, a.country, country);
+  copyText(texts, a.area, area);
 }
 
 // The whole texts of an address, for checks (not cut to 1023 bytes).
