@@ -2,10 +2,10 @@
 // GetAddressInt (random, random with each lookup waiting for the one before,
 // and ascending addresses, both texts copied), through a handle (one
 // address, a batch, eight threads on one handle; the Python module beside a
-// dict), the
-// same through the core and through the plain binary searches for
-// comparison, the load of the packed and the plain file next to its parts
-// (liblzma alone unpacking the stream; validating and building the table).
+// dict), the same through the core (also for each kind of prefix on its
+// own) and through the plain binary searches for comparison, the load of
+// the packed and the plain file next to its parts (liblzma alone unpacking
+// the stream; validating and building the table).
 // The memory a load keeps is measured in a fresh process, where every page
 // counts however it was allocated (bench/reload_host.cpp).
 //
@@ -225,6 +225,33 @@ void BM_CoreLookupRandom(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CoreLookupRandom);
+
+// The core's lookup of the random addresses of one kind only: those whose
+// prefix has one answer (arg 1) or those whose prefix is searched (arg 0).
+// Each kind alone lets the processor foresee the path; the mixed stream
+// above shows what it costs that it cannot.
+void BM_CoreLookupRandomByPrefixKind(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d == nullptr) return;
+  const bool oneAnswer = state.range(0) != 0;
+  std::vector<uint32_t> addresses;
+  for (uint32_t a : d->random) {
+    if ((d->loaded.table.prefixAnswer[a >> kLowBits].country < kSearchMark) == oneAnswer) addresses.push_back(a);
+  }
+  if (addresses.empty()) return state.SkipWithError("no address of that kind");
+  state.counters["share"] = double(addresses.size()) / double(d->random.size());
+  size_t whole = 1;
+  while (2 * whole <= addresses.size()) whole *= 2;
+  const size_t mask = whole - 1;
+  char country[kTextBufferSize], area[kTextBufferSize];
+  size_t i = 0;
+  for (auto _ : state) {
+    lookupInto(d->loaded.table, addresses[i++ & mask], country, area);
+    benchmark::DoNotOptimize(country[0]);
+    benchmark::DoNotOptimize(area[0]);
+  }
+}
+BENCHMARK(BM_CoreLookupRandomByPrefixKind)->Arg(1)->Arg(0);
 
 // The two binary searches over the image, decoding records as they go,
 // for comparison; the texts are found, not copied.
