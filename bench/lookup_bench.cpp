@@ -212,17 +212,23 @@ void BM_HandleLookupThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_HandleLookupThreads)->Threads(1)->Threads(8)->UseRealTime();
 
-// The core's lookup without the export around it.
-void BM_CoreLookupRandom(benchmark::State& state) {
-  RealData* d = realData(state);
-  if (d == nullptr) return;
+// The core's lookup without the export around it, of the first `count` (a
+// power of two) of the addresses in turn, again and again.
+void lookUpThroughCore(benchmark::State& state, const LookupTable& t, const uint32_t* addresses,
+                       size_t count) {
+  const size_t mask = count - 1;
   char country[kTextBufferSize], area[kTextBufferSize];
   size_t i = 0;
   for (auto _ : state) {
-    lookupInto(d->loaded.table, d->random[i++ & (d->random.size() - 1)], country, area);
+    lookupInto(t, addresses[i++ & mask], country, area);
     benchmark::DoNotOptimize(country[0]);
     benchmark::DoNotOptimize(area[0]);
   }
+}
+
+void BM_CoreLookupRandom(benchmark::State& state) {
+  RealData* d = realData(state);
+  if (d != nullptr) lookUpThroughCore(state, d->loaded.table, d->random.data(), d->random.size());
 }
 BENCHMARK(BM_CoreLookupRandom);
 
@@ -242,14 +248,7 @@ void BM_CoreLookupRandomByPrefixKind(benchmark::State& state) {
   state.counters["share"] = double(addresses.size()) / double(d->random.size());
   size_t whole = 1;
   while (2 * whole <= addresses.size()) whole *= 2;
-  const size_t mask = whole - 1;
-  char country[kTextBufferSize], area[kTextBufferSize];
-  size_t i = 0;
-  for (auto _ : state) {
-    lookupInto(d->loaded.table, addresses[i++ & mask], country, area);
-    benchmark::DoNotOptimize(country[0]);
-    benchmark::DoNotOptimize(area[0]);
-  }
+  lookUpThroughCore(state, d->loaded.table, addresses.data(), whole);
 }
 BENCHMARK(BM_CoreLookupRandomByPrefixKind)->Arg(1)->Arg(0);
 

@@ -110,10 +110,8 @@ class HeapArray {
   }
 
   size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
   const T* data() const { return slots(); }
   const T& operator[](size_t i) const { return data()[i]; }
-  const T& back() const { return data()[size_ - 1]; }
 
  private:
   T* slots() const { return reinterpret_cast<T*>(block_.data.get()); }
