@@ -324,7 +324,13 @@ TEST(LookupTable, RandomImagesAnswerAsThePlainSearches) {
     for (uint32_t a = 0; a < 2100; ++a) ASSERT_EQ(fast(o.table, a), reference(o.view, a)) << a;
     const std::vector<Interval> listed = listIntervals(o.table);
     ASSERT_EQ(listed.front().start, 0u);
-    for (size_t i = 1; i < listed.size(); ++i) ASSERT_LT(listed[i - 1].start, listed[i].start);
+    for (size_t i = 1; i < listed.size(); ++i) {
+      ASSERT_LT(listed[i - 1].start, listed[i].start);
+      // Neighbours of one answer would be one interval.
+      const LookupAnswer& before = listed[i - 1].answer;
+      const LookupAnswer& here = listed[i].answer;
+      ASSERT_FALSE(before.country == here.country && before.area == here.area) << i;
+    }
   }
 }
 

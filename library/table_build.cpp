@@ -157,31 +157,76 @@ class EntryReader {
   uint32_t nextStart_ = 0;
 };
 
-// The intervals as the pieces of both indexes cut the address space: span
-// by span (and gap by gap between spans), the details inside each.
+// The intervals as they are written, in place into the reserved room.
+// Each piece of a stretch is offered in order (a gap between details that
+// may be empty, a detail), and kept unless it is empty or repeats the
+// answer before. The slot at the count is written either way and only the
+// count follows the choice: the choices follow the data, and a branch on
+// them would be mispredicted at every other piece.
 // prefixFirst is filled as the intervals come: each new interval is the
 // first to start at or above every prefix up to its own that has none yet.
+class IntervalWriter {
+ public:
+  explicit IntervalWriter(LookupTable* t)
+      : t_(t), starts_(t->lowStarts.room()), answers_(t->answers.room()),
+        room_(std::min(t->lowStarts.capacity(), t->answers.capacity())) {
+    t->prefixFirst.resize(kPrefixCount + 1);
+    firsts_ = t->prefixFirst.data();
+  }
+
+  // The most offers made at a time.
+  static constexpr size_t kOfferSlots = 2;
+  // Whether `offers` (at most kOfferSlots) more offers write inside the
+  // room: each writes the slot at the count, which the one before may have
+  // raised.
+  bool roomFor(size_t offers) const { return room_ - n_ >= offers; }
+
+  // The piece from `from` on answers `a`, where `offered` holds.
+  void offer(bool offered, uint64_t from, const LookupAnswer& a) {
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const bool fresh = offered & (bits != last_);
+    const size_t own = size_t(from >> kLowBits);
+    // A new prefix is reached at most once a prefix: a branch taken rarely.
+    if (fresh & (own >= prefix_)) {
+      for (; prefix_ <= own; ++prefix_) firsts_[prefix_] = uint32_t(n_);
+    }
+    starts_[n_] = uint16_t(from);
+    answers_[n_] = a;
+    last_ = fresh ? bits : last_;
+    n_ += fresh;
+  }
+
+  void finish() {
+    t_->lowStarts.setSize(n_);
+    t_->answers.setSize(n_);
+    for (; prefix_ <= kPrefixCount; ++prefix_) firsts_[prefix_] = uint32_t(n_);
+  }
+
+ private:
+  // No answer has these bits: no packed text comes that high.
+  static constexpr uint64_t kNoAnswer = ~uint64_t(0);
+
+  LookupTable* t_;
+  uint16_t* starts_;
+  LookupAnswer* answers_;
+  size_t room_;
+  uint32_t* firsts_;
+  size_t n_ = 0;
+  size_t prefix_ = 0;
+  uint64_t last_ = kNoAnswer;
+};
+
+// The intervals as the pieces of both indexes cut the address space: span
+// by span (and gap by gap between spans), the details inside each.
 bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
   Piece s, d;
   bool haveSpan = spans.next(&s), haveDetail = details.next(&d);
   if ((!haveSpan && !spans.done()) || (!haveDetail && !details.done())) return false;
-  t->prefixFirst.resize(kPrefixCount + 1);
-  uint32_t* firsts = t->prefixFirst.data();
-  size_t prefix = 0;
-  // Written in place; the room holds the most intervals the entries can make.
-  uint16_t* starts = t->lowStarts.room();
-  LookupAnswer* answers = t->answers.room();
-  const size_t room = std::min(t->lowStarts.capacity(), t->answers.capacity());
-  size_t n = 0;
-  auto emit = [&](uint64_t from, const LookupAnswer& a) {
-    if (n != 0 && answers[n - 1].country == a.country && answers[n - 1].area == a.area) return true;
-    if (n == room) return false;
-    const size_t own = size_t(from >> kLowBits);
-    for (; prefix <= own; ++prefix) firsts[prefix] = uint32_t(n);
-    starts[n] = uint16_t(from);
-    answers[n] = a;
-    ++n;
-    return true;
+  IntervalWriter out(t);
+  auto nextDetail = [&] {
+    haveDetail = details.next(&d);
+    return haveDetail || details.done();
   };
   uint64_t a = 0;
   while (a <= kLastAddress) {
@@ -189,31 +234,38 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
     const uint64_t last = spanCovers ? s.to : haveSpan ? s.from - 1 : kLastAddress;
     const LookupAnswer* span = spanCovers ? &s.texts : nullptr;
     const uint8_t flag = spanCovers ? s.spanFlag : 0;
-    const bool apply = detailsApply(spanCovers, flag);
     // What the stretch answers where no detail covers an address; a detail
     // refines it (coveringAnswer's rule, taken a step at a time).
     const LookupAnswer alone = coveringAnswer<LookupAnswer>(kUnknownAnswer, span, flag, nullptr, inherited);
-    while (a <= last) {
-      while (haveDetail && d.to < a) {
-        haveDetail = details.next(&d);
-        if (!haveDetail && !details.done()) return false;
-      }
-      if (apply && haveDetail && d.from <= a) {
-        if (!emit(a, pickTexts(d.texts, alone, inherited))) return false;
-        a = std::min(d.to, last) + 1;
-      } else {
-        if (!emit(a, alone)) return false;
-        a = apply && haveDetail && d.from <= last ? d.from : last + 1;
+    // Details that end below the stretch lay in one that does not consult
+    // them.
+    while (haveDetail && d.to < a) {
+      if (!nextDetail()) return false;
+    }
+    if (detailsApply(spanCovers, flag)) {
+      // Each detail that begins inside the stretch: the gap before it, then
+      // the detail itself, as far as the stretch goes.
+      while (haveDetail && d.from <= last) {
+        if (!out.roomFor(2)) return false;
+        out.offer(d.from > a, a, alone);
+        out.offer(true, std::max(d.from, a), pickTexts(d.texts, alone, inherited));
+        if (d.to >= last) {
+          a = last + 1;
+          break;
+        }
+        a = d.to + 1;
+        if (!nextDetail()) return false;
       }
     }
+    if (!out.roomFor(1)) return false;
+    out.offer(a <= last, a, alone);
+    a = last + 1;
     if (spanCovers) {
       haveSpan = spans.next(&s);
       if (!haveSpan && !spans.done()) return false;
     }
   }
-  t->lowStarts.setSize(n);
-  t->answers.setSize(n);
-  for (; prefix <= kPrefixCount; ++prefix) firsts[prefix] = uint32_t(n);
+  out.finish();
   // Entries no interval reached are checked too.
   while (haveSpan) haveSpan = spans.next(&s);
   while (haveDetail) haveDetail = details.next(&d);
@@ -311,8 +363,11 @@ bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image
 
   LookupTable t;
   // Each entry adds at most two boundaries; reserving that bound spares the
-  // copies of growing (the room left over is given back below).
-  const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1;
+  // copies of growing (the room left over is given back below). The writer
+  // offers two pieces at a time, each written a slot ahead of the count
+  // whether kept or not: two slots more keep every offer of a sound image
+  // inside the room.
+  const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1 + IntervalWriter::kOfferSlots;
   if (bound > SIZE_MAX / sizeof(LookupAnswer) || !t.lowStarts.allocate(size_t(bound)) ||
       !t.answers.allocate(size_t(bound))) {
     throw std::bad_alloc();
