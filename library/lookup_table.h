@@ -143,23 +143,49 @@ class TableTexts {
   size_t size_ = 0;
 };
 
+// Values in a stretch of a block that the table holds.
+template <typename T>
+class TableSlice {
+  static_assert(std::is_trivially_copyable_v<T>, "the block holds the values' bytes");
+
+ public:
+  TableSlice() = default;
+  TableSlice(T* data, size_t size) : data_(data), size_(size) {}
+
+  size_t size() const { return size_; }
+  const T* data() const { return data_; }
+  T* data() { return data_; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  T& operator[](size_t i) { return data_[i]; }
+
+ private:
+  T* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 struct LookupTable {
+  // The three prefix tables and lowStarts, in one block of the library's
+  // byte heap: together they pass 2 MiB, from which size the heap gives a
+  // block huge pages where the system has them (one fault brings in 2 MiB
+  // of it, and one TLB entry then maps the tables that every lookup reads
+  // first), where each alone would take a fault for every 4 KiB.
+  OwnedBytes prefixBlock;
   // Interval i runs from its start to the next one's start - 1 (the last
   // to 0xFFFFFFFF); the first starts at 0 and no two neighbours share an
   // answer. lowStarts[i] holds the low 16 bits of its start; the top 16
   // are the prefix that its position falls in by prefixFirst.
-  HeapArray<uint16_t> lowStarts;
+  TableSlice<uint16_t> lowStarts;
   HeapArray<LookupAnswer> answers;
   // prefixFirst[q]: the first interval whose start is not below q's first
   // address (the count of intervals for q = kPrefixCount).
-  std::vector<uint32_t> prefixFirst;
+  TableSlice<uint32_t> prefixFirst;
   // prefixNeighbours[q]: the last prefix below q and, in the top 16 bits,
   // the first above q in which an interval starts (0 where there is none):
   // the prefixes of the starts of the intervals around q's own.
-  std::vector<uint32_t> prefixNeighbours;
+  TableSlice<uint32_t> prefixNeighbours;
   // prefixAnswer[q]: the answer of every address of prefix q, or where
   // they do not share one, the intervals to search (see kSearchMark).
-  std::vector<LookupAnswer> prefixAnswer;
+  TableSlice<LookupAnswer> prefixAnswer;
   // For each prefix of many intervals, kPartCount + 1 positions: the first
   // interval that starts in each of its parts, then prefixFirst[q + 1].
   std::vector<uint32_t> partFirst;

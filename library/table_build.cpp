@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "common/huge_pages.h"
 #include "gazetfmt/covering_answer.h"
 #include "gazetfmt/record_decoder.h"
 #include "library/lookup_table.h"
@@ -168,11 +169,9 @@ class EntryReader {
 class IntervalWriter {
  public:
   explicit IntervalWriter(LookupTable* t)
-      : t_(t), starts_(t->lowStarts.room()), answers_(t->answers.room()),
-        room_(std::min(t->lowStarts.capacity(), t->answers.capacity())) {
-    t->prefixFirst.resize(kPrefixCount + 1);
-    firsts_ = t->prefixFirst.data();
-  }
+      : t_(t), starts_(t->lowStarts.data()), answers_(t->answers.room()),
+        room_(std::min(t->lowStarts.size(), t->answers.capacity())),
+        firsts_(t->prefixFirst.data()) {}
 
   // The most offers made at a time.
   static constexpr size_t kOfferSlots = 2;
@@ -198,7 +197,7 @@ class IntervalWriter {
   }
 
   void finish() {
-    t_->lowStarts.setSize(n_);
+    t_->lowStarts = TableSlice<uint16_t>(starts_, n_);
     t_->answers.setSize(n_);
     for (; prefix_ <= kPrefixCount; ++prefix_) firsts_[prefix_] = uint32_t(n_);
   }
@@ -272,6 +271,49 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
   return spans.done() && details.done();
 }
 
+// Where the tables lie in LookupTable::prefixBlock: the prefix tables,
+// then (on a line of its own) the room for the 16-bit starts, last so that
+// the room the build leaves over is given back in place.
+constexpr size_t kPrefixAnswerAt = 0;
+constexpr size_t kPrefixFirstAt = kPrefixAnswerAt + kPrefixCount * sizeof(LookupAnswer);
+constexpr size_t kPrefixNeighboursAt = kPrefixFirstAt + (kPrefixCount + 1) * sizeof(uint32_t);
+constexpr size_t kStartsAt = roundUpTo(kPrefixNeighboursAt + kPrefixCount * sizeof(uint32_t), 64);
+static_assert(kPrefixFirstAt % alignof(uint32_t) == 0 && kStartsAt % alignof(uint16_t) == 0);
+
+template <typename T>
+TableSlice<T> sliceOf(uint8_t* block, size_t at, size_t count) {
+  return TableSlice<T>(reinterpret_cast<T*>(block + at), count);
+}
+
+// The slices of the tables in the block as it lies now, lowStarts with
+// `starts` values.
+void placePrefixTables(LookupTable* t, size_t starts) {
+  uint8_t* block = t->prefixBlock.data.get();
+  t->prefixAnswer = sliceOf<LookupAnswer>(block, kPrefixAnswerAt, kPrefixCount);
+  t->prefixFirst = sliceOf<uint32_t>(block, kPrefixFirstAt, kPrefixCount + 1);
+  t->prefixNeighbours = sliceOf<uint32_t>(block, kPrefixNeighboursAt, kPrefixCount);
+  t->lowStarts = sliceOf<uint16_t>(block, kStartsAt, starts);
+}
+
+// The block with room for `startsRoom` starts, which lowStarts spans until
+// the build cuts it to the starts it wrote. False when memory is short.
+bool allocatePrefixBlock(size_t startsRoom, LookupTable* t) {
+  if (startsRoom > (SIZE_MAX - kStartsAt) / sizeof(uint16_t) ||
+      !t->prefixBlock.allocate(kStartsAt + startsRoom * sizeof(uint16_t))) {
+    return false;
+  }
+  placePrefixTables(t, startsRoom);
+  return true;
+}
+
+// Gives back the room behind the starts written; a block of the C heap may
+// move as it shrinks.
+void shrinkPrefixBlock(LookupTable* t) {
+  const size_t starts = t->lowStarts.size();
+  t->prefixBlock.shrinkTo(kStartsAt + starts * sizeof(uint16_t));
+  placePrefixTables(t, starts);
+}
+
 // The kPartCount + 1 positions of a prefix of many intervals (its starts
 // from `first` to `end`): where each part's starts begin, then `end`.
 void appendParts(const uint16_t* starts, uint32_t first, uint32_t end, std::vector<uint32_t>* out) {
@@ -288,8 +330,6 @@ void appendParts(const uint16_t* starts, uint32_t first, uint32_t end, std::vect
 // which no interval starts, or one only at its first address, has one
 // answer; the others are searched.
 void fillPrefixTables(LookupTable* t) {
-  t->prefixAnswer.resize(kPrefixCount);
-  t->prefixNeighbours.resize(kPrefixCount);
   const uint32_t* firsts = t->prefixFirst.data();
   const uint16_t* starts = t->lowStarts.data();
   const LookupAnswer* answers = t->answers.data();
@@ -368,12 +408,12 @@ bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image
   // whether kept or not: two slots more keep every offer of a sound image
   // inside the room.
   const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1 + IntervalWriter::kOfferSlots;
-  if (bound > SIZE_MAX / sizeof(LookupAnswer) || !t.lowStarts.allocate(size_t(bound)) ||
+  if (bound > SIZE_MAX / sizeof(LookupAnswer) || !allocatePrefixBlock(size_t(bound), &t) ||
       !t.answers.allocate(size_t(bound))) {
     throw std::bad_alloc();
   }
   if (!cutIntervals(spans, details, &t)) return false;
-  t.lowStarts.shrinkToFit();
+  shrinkPrefixBlock(&t);
   t.answers.shrinkToFit();
   if (!placeTexts(view, std::max(spans.textsEnd(), details.textsEnd()), image, &t)) return false;
   fillPrefixTables(&t);
