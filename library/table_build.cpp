@@ -236,7 +236,7 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
     // What the stretch answers where no detail covers an address; a detail
     // refines it (coveringAnswer's rule, taken a step at a time).
     const LookupAnswer alone = coveringAnswer<LookupAnswer>(kUnknownAnswer, span, flag, nullptr, inherited);
-    // Details that end below the stretch lay in one that does not consult
+    // Details that end below the stretch lie in one that did not consult
     // them.
     while (haveDetail && d.to < a) {
       if (!nextDetail()) return false;
@@ -245,7 +245,7 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
       // Each detail that begins inside the stretch: the gap before it, then
       // the detail itself, as far as the stretch goes.
       while (haveDetail && d.from <= last) {
-        if (!out.roomFor(2)) return false;
+        if (!out.roomFor(IntervalWriter::kOfferSlots)) return false;
         out.offer(d.from > a, a, alone);
         out.offer(true, std::max(d.from, a), pickTexts(d.texts, alone, inherited));
         if (d.to >= last) {
