@@ -103,8 +103,10 @@ class EntryReader {
   }
 
   // The next entry's piece; false at the end (done() then true) or when an
-  // entry does not decode or does not ascend.
-  bool next(Piece* out) {
+  // entry does not decode or does not ascend. Inlined into the cut: through
+  // a call, each piece went out to memory and back, and the cut waited for
+  // it (a tenth of the build on an idle processor).
+  [[gnu::always_inline]] bool next(Piece* out) {
     if (position_ == count_) return false;
     const uint8_t* e = index_ + position_ * kIndexEntrySize;
     const uint32_t start = nextStart_;
@@ -131,8 +133,10 @@ class EntryReader {
   }
   // Every entry read and checked: a false next() then means the end.
   bool done() const { return position_ == count_; }
-  // The end of the furthest text decoded so far.
-  uint64_t textsEnd() const { return textsEnd_; }
+  // The furthest text decoded so far: its offset + 1, 0 for none. A text
+  // runs to the first zero byte at or behind its offset, so the text that
+  // begins furthest also ends furthest.
+  uint64_t furthestText() const { return furthest_; }
 
  private:
   // A text as the answer holds it. The form decides without a branch, as
@@ -142,8 +146,7 @@ class EntryReader {
                                              kUnknownAnswer.country};
     static_assert(std::size(kFormText) == KindsByForms::kFormCount);
     const bool inArea = ref.form == TextForm::kInline || ref.form == TextForm::kRef;
-    const uint64_t end = uint64_t(ref.areaOffset) + ref.length + 1;
-    textsEnd_ = std::max(textsEnd_, inArea ? end : 0);
+    furthest_ = std::max(furthest_, inArea ? uint64_t(ref.areaOffset) + 1 : 0);
     return inArea ? packText(kRecordTextsAt + ref.areaOffset, ref.length) : kFormText[size_t(ref.form)];
   }
 
@@ -153,7 +156,7 @@ class EntryReader {
   const uint8_t* index_;
   uint64_t count_;
   bool firstFromZero_;
-  uint64_t textsEnd_ = 0;
+  uint64_t furthest_ = 0;
   uint64_t position_ = 0;
   uint32_t nextStart_ = 0;
 };
@@ -415,7 +418,15 @@ bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image
   if (!cutIntervals(spans, details, &t)) return false;
   shrinkPrefixBlock(&t);
   t.answers.shrinkToFit();
-  if (!placeTexts(view, std::max(spans.textsEnd(), details.textsEnd()), image, &t)) return false;
+  // The end of the furthest text: the records checked that it ends inside
+  // the area.
+  uint64_t textsEnd = 0;
+  if (const uint64_t furthest = std::max(spans.furthestText(), details.furthestText())) {
+    uint32_t length = 0;
+    if (!zeros.lengthAt(furthest - 1, &length)) return false;
+    textsEnd = furthest + length;
+  }
+  if (!placeTexts(view, textsEnd, image, &t)) return false;
   fillPrefixTables(&t);
   *out = std::move(t);
   return true;
