@@ -242,7 +242,8 @@ void BM_CoreLookupRandomByPrefixKind(benchmark::State& state) {
   const bool oneAnswer = state.range(0) != 0;
   std::vector<uint32_t> addresses;
   for (uint32_t a : d->random) {
-    if ((d->loaded.table.prefixAnswer[a >> kLowBits].country < kSearchMark) == oneAnswer) addresses.push_back(a);
+    const bool answered = d->loaded.table.prefixAnswer[a >> kLowBits].country < kSearchMark;
+    if (answered == oneAnswer) addresses.push_back(a);
   }
   if (addresses.empty()) return state.SkipWithError("no address of that kind");
   state.counters["share"] = double(addresses.size()) / double(d->random.size());

@@ -226,7 +226,8 @@ struct StartRange {
 inline StartRange markedRange(const LookupTable& t, const LookupAnswer& prefix, uint32_t address) {
   const uint32_t count = prefix.country & kMaxMarkedIntervals;
   if (count != 0) return {prefix.area, count};
-  const uint32_t* part = t.partFirst.data() + prefix.area + ((address >> (kLowBits - kPartBits)) & (kPartCount - 1));
+  const uint32_t partOfPrefix = (address >> (kLowBits - kPartBits)) & (kPartCount - 1);
+  const uint32_t* part = t.partFirst.data() + prefix.area + partOfPrefix;
   return {part[0], part[1] - part[0]};
 }
 

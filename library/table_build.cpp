@@ -190,9 +190,7 @@ class IntervalWriter {
     const bool fresh = offered & (bits != last_);
     const size_t own = size_t(from >> kLowBits);
     // A new prefix is reached at most once a prefix: a branch taken rarely.
-    if (fresh & (own >= prefix_)) {
-      for (; prefix_ <= own; ++prefix_) firsts_[prefix_] = uint32_t(n_);
-    }
+    if (fresh & (own >= prefix_)) reach(own);
     starts_[n_] = uint16_t(from);
     answers_[n_] = a;
     last_ = fresh ? bits : last_;
@@ -202,10 +200,16 @@ class IntervalWriter {
   void finish() {
     t_->lowStarts = TableSlice<uint16_t>(starts_, n_);
     t_->answers.setSize(n_);
-    for (; prefix_ <= kPrefixCount; ++prefix_) firsts_[prefix_] = uint32_t(n_);
+    reach(kPrefixCount);
   }
 
  private:
+  // The interval at the count is the first at or above every prefix up to
+  // `prefix` that has none yet.
+  void reach(size_t prefix) {
+    for (; prefix_ <= prefix; ++prefix_) firsts_[prefix_] = uint32_t(n_);
+  }
+
   // No answer has these bits: no packed text comes that high.
   static constexpr uint64_t kNoAnswer = ~uint64_t(0);
 
