@@ -1,7 +1,9 @@
 // The checked decoding of one record, inline: a load decodes every record
 // of an image, so the few instructions of a record matter more than the
-// calls around them. decodeRecord (gazet_format.h) is this function with
-// the texts measured word by word.
+// calls around them. The rules are written once, over a caller's own form
+// of a text (decodeBodyWith): decodeRecord (gazet_format.h) is
+// decodeRecordWith with the texts measured word by word, and the library's
+// table build makes its packed texts from the same code.
 #pragma once
 
 #include <cstdint>
@@ -50,65 +52,85 @@ inline bool measureText(const uint8_t* data, uint64_t size, uint64_t pos, uint32
   return false;
 }
 
-// One text part of a body at *pos; moves *pos past it. `measure(at,
-// &length)` measures the terminated text at `at`, false when no NUL follows
-// inside the area.
-template <typename Measure>
-inline bool readTextPart(const uint8_t* data, uint64_t size, TextForm form, uint64_t* pos,
-                         TextRef* out, const Measure& measure) {
-  out->form = form;
-  out->areaOffset = 0;
-  out->length = 0;
-  if (form == TextForm::kInline) {
-    if (*pos >= size || !measure(*pos, &out->length)) return false;
-    out->areaOffset = uint32_t(*pos);
-    *pos += uint64_t(out->length) + 1;
-  } else if (form == TextForm::kRef) {
+// One text part of a body at *pos, stored in `Form`; moves *pos past it.
+// The texts of inline and reference parts are measured by
+// `texts.measure(at, &length)`, false when no NUL follows inside the area,
+// and made by `texts.areaText(form, offset, length)`; the others by
+// `texts.formText(form)`.
+template <TextForm Form, typename Texts, typename Text>
+[[gnu::always_inline]] inline bool readTextPart(const uint8_t* data, uint64_t size, uint64_t* pos,
+                                                Texts& texts, Text* out) {
+  if constexpr (Form == TextForm::kInline) {
+    uint32_t length = 0;
+    if (*pos >= size || !texts.measure(*pos, &length)) return false;
+    *out = texts.areaText(Form, uint32_t(*pos), length);
+    *pos += uint64_t(length) + 1;
+  } else if constexpr (Form == TextForm::kRef) {
     if (*pos + kAreaRefSize > size) return false;
-    uint32_t target = getU24(data + *pos);
+    const uint32_t target = getU24(data + *pos);
+    uint32_t length = 0;
     // A reference points at an inline text stored before it: in an earlier
     // record, or earlier in the same record (a location of two equal texts).
-    if (target >= *pos || !measure(target, &out->length)) return false;
-    out->areaOffset = target;
+    if (target >= *pos || !texts.measure(target, &length)) return false;
+    *out = texts.areaText(Form, target, length);
     *pos += kAreaRefSize;
+  } else {
+    *out = texts.formText(Form);
   }
   return true;
 }
 
+// The two parts of a body of `Kind`, as its layout stores them: the forms
+// are known when the code is made, so a record costs one jump on its kind
+// and none on the forms of its texts.
+template <uint8_t Kind, typename Texts, typename Pair>
+[[gnu::always_inline]] inline bool readBodyOfKind(const uint8_t* data, uint64_t size, uint64_t body,
+                                                  Texts& texts, Pair* out) {
+  constexpr KindLayout layout = kLayouts[Kind];
+  return readTextPart<layout.country>(data, size, &body, texts, &out->country) &&
+         readTextPart<layout.area>(data, size, &body, texts, &out->area);
+}
+
 }  // namespace record_decoder_detail
 
-// The texts of a complete record whose body is at `body`, as its kind lays
-// them out.
-template <typename Measure>
-inline bool decodeBodyTexts(ByteSpan area, uint8_t kind, uint64_t body, RecordTexts* out,
-                            const Measure& measure) {
-  using namespace record_decoder_detail;
-  out->kind = kind;
-  const KindLayout layout = kindLayout(kind);
-  return readTextPart(area.data(), area.size(), layout.country, &body, &out->country, measure) &&
-         readTextPart(area.data(), area.size(), layout.area, &body, &out->area, measure);
+// The texts of a record of `kind` whose body is at `body`, as the kind lays
+// them out, into `out` (any pair with `country` and `area` of the type that
+// `texts` makes; see readTextPart). A kind-4 body holds no text itself
+// (see recordTarget).
+template <typename Texts, typename Pair>
+inline bool decodeBodyWith(ByteSpan area, uint8_t kind, uint64_t body, Texts& texts, Pair* out) {
+  using record_decoder_detail::readBodyOfKind;
+  const uint8_t* d = area.data();
+  const uint64_t n = area.size();
+  switch (kind & 0x0F) {
+    case 0: return readBodyOfKind<0>(d, n, body, texts, out);
+    case 1: return readBodyOfKind<1>(d, n, body, texts, out);
+    case 2: return readBodyOfKind<2>(d, n, body, texts, out);
+    case 3: return readBodyOfKind<3>(d, n, body, texts, out);
+    case 4: return readBodyOfKind<4>(d, n, body, texts, out);
+    case 5: return readBodyOfKind<5>(d, n, body, texts, out);
+    case 6: return readBodyOfKind<6>(d, n, body, texts, out);
+    case 7: return readBodyOfKind<7>(d, n, body, texts, out);
+    case 8: return readBodyOfKind<8>(d, n, body, texts, out);
+    case 9: return readBodyOfKind<9>(d, n, body, texts, out);
+    case 10: return readBodyOfKind<10>(d, n, body, texts, out);
+    case 11: return readBodyOfKind<11>(d, n, body, texts, out);
+    case 12: return readBodyOfKind<12>(d, n, body, texts, out);
+    case 13: return readBodyOfKind<13>(d, n, body, texts, out);
+    case 14: return readBodyOfKind<14>(d, n, body, texts, out);
+    default: return readBodyOfKind<15>(d, n, body, texts, out);
+  }
 }
 
-// The texts of the record at `target`, which a kind-4 record names: it
-// must be complete (its own texts, no reference again). The result is the
-// same wherever the reference stands, so a caller may keep it for the
-// next reference to the same target.
-template <typename Measure>
-inline bool decodeTargetTexts(ByteSpan area, uint32_t target, RecordTexts* out,
-                              const Measure& measure) {
-  // The reference lies behind its target inside the area: `target` does too.
-  const RecordHead th = RecordHead::unpack(area.data()[target]);
-  if (!isCompleteKind(th.kind) || th.lengthWidth > 4) return false;
-  return decodeBodyTexts(area, th.kind, th.bodyAt(target), out, measure);
-}
-
-// decodeRecord with the texts measured by `measure` (see readTextPart), for a
-// caller that knows a faster way to find their terminators, and the texts
-// of a kind-4 record's target found by `targetTexts(target, &texts)` (see
-// decodeTargetTexts), for one that keeps those it found before.
-template <typename Measure, typename TargetTexts>
-inline bool decodeRecordWith(ByteSpan area, uint32_t offset, DecodedRecord* out,
-                             const Measure& measure, TargetTexts& targetTexts) {
+// The head and length of the record at `offset`, and where its body
+// begins: false unless they lie inside the area and the length takes at
+// most 4 bytes.
+struct RecordFrame {
+  RecordHead head;
+  uint32_t length = 0;  // end - start
+  uint64_t body = 0;
+};
+[[gnu::always_inline]] inline bool decodeRecordFrame(ByteSpan area, uint32_t offset, RecordFrame* out) {
   const uint8_t* data = area.data();
   const uint64_t size = area.size();
   if (offset >= size) return false;
@@ -120,22 +142,56 @@ inline bool decodeRecordWith(ByteSpan area, uint32_t offset, DecodedRecord* out,
   static constexpr uint32_t kWidthMask[5] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
   out->length = uint64_t(offset) + 5 <= size ? getU32(data + offset + 1) & kWidthMask[width]
                                               : getUVar(data + offset + 1, width);
-  const uint64_t body = out->head.bodyAt(offset);
-  if (out->head.kind == kRecordRef) {
-    if (body + kAreaRefSize > size) return false;
-    const uint32_t target = getU24(data + body);
-    return target < offset && targetTexts(target, out);
-  }
-  return decodeBodyTexts(area, out->head.kind, body, out, measure);
+  out->body = out->head.bodyAt(offset);
+  return true;
 }
 
+// The record that the kind-4 record at `offset` names: it lies before it.
+inline bool recordTarget(ByteSpan area, uint32_t offset, const RecordFrame& frame, uint32_t* target) {
+  if (frame.body + kAreaRefSize > area.size()) return false;
+  *target = getU24(area.data() + frame.body);
+  return *target < offset;
+}
+
+// The texts of the record at `target`, which a kind-4 record names: it
+// must be complete (its own texts, no reference again). The result is the
+// same wherever the reference stands, so a caller may keep it for the
+// next reference to the same target.
+template <typename Texts, typename Pair>
+inline bool decodeTargetWith(ByteSpan area, uint32_t target, Texts& texts, Pair* out) {
+  // The reference lies behind its target inside the area: `target` does too.
+  const RecordHead th = RecordHead::unpack(area.data()[target]);
+  if (!isCompleteKind(th.kind) || th.lengthWidth > 4) return false;
+  return decodeBodyWith(area, th.kind, th.bodyAt(target), texts, out);
+}
+
+// decodeRecord with the texts measured by `measure(at, &length)` (see
+// readTextPart), for a caller that knows a faster way to find their
+// terminators.
 template <typename Measure>
 inline bool decodeRecordWith(ByteSpan area, uint32_t offset, DecodedRecord* out,
                              const Measure& measure) {
-  auto targetTexts = [area, &measure](uint32_t target, RecordTexts* texts) {
-    return decodeTargetTexts(area, target, texts, measure);
-  };
-  return decodeRecordWith(area, offset, out, measure, targetTexts);
+  struct TextRefs {
+    const Measure& measure;
+    TextRef areaText(TextForm form, uint32_t at, uint32_t length) const { return {form, at, length}; }
+    TextRef formText(TextForm form) const { return {form, 0, 0}; }
+  } texts{measure};
+  RecordFrame frame;
+  if (!decodeRecordFrame(area, offset, &frame)) return false;
+  out->head = frame.head;
+  out->length = frame.length;
+  uint8_t kind = frame.head.kind;
+  bool decoded;
+  if (kind == kRecordRef) {
+    uint32_t target = 0;
+    if (!recordTarget(area, offset, frame, &target)) return false;
+    kind = RecordHead::unpack(area.data()[target]).kind;
+    decoded = decodeTargetWith(area, target, texts, static_cast<RecordTexts*>(out));
+  } else {
+    decoded = decodeBodyWith(area, kind, frame.body, texts, static_cast<RecordTexts*>(out));
+  }
+  out->kind = kind;
+  return decoded;
 }
 
 }  // namespace gazet

@@ -52,29 +52,57 @@ struct Piece {
   uint8_t spanFlag = 0;
 };
 
+// The texts of a record as an answer holds them (packText), measured
+// through the zero byte map; also the furthest text made, whose end is the
+// end of the texts that the table keeps.
+class PackedTexts {
+ public:
+  explicit PackedTexts(const ZeroByteMap& zeros) : zeros_(zeros) {}
+
+  bool measure(uint64_t at, uint32_t* length) const { return zeros_.lengthAt(at, length); }
+  uint32_t areaText(TextForm, uint32_t at, uint32_t length) {
+    furthest_ = std::max(furthest_, uint64_t(at) + 1);
+    return packText(kRecordTextsAt + at, length);
+  }
+  static constexpr uint32_t formText(TextForm form) {
+    return form == TextForm::kSpan      ? kInheritedText
+           : form == TextForm::kUnknown ? kUnknownAnswer.country
+                                        : packText(kEmptyAt, 0);
+  }
+  // The furthest text made so far: its offset + 1, 0 for none. A text runs
+  // to the first zero byte at or behind its offset, so the text that
+  // begins furthest also ends furthest.
+  uint64_t furthest() const { return furthest_; }
+
+ private:
+  const ZeroByteMap& zeros_;
+  uint64_t furthest_ = 0;
+};
+
 // The texts of the kind-4 targets met last, by target: the records of a
 // location that many ranges share are named by many references far back
-// in the area (in the real data 138,000 references to 10,000 targets), and
+// in the area (in the real data 179,000 references to 10,000 targets), and
 // the target's head, body and text lengths are then read again from memory
 // that has long left the cache. A target's texts depend on the target alone
-// (decodeTargetTexts), so a slot answers every later reference to it. One
-// slot a target, direct-mapped: 4096 of them (128 KiB) catch nine
+// (decodeTargetWith), so a slot answers every later reference to it. One
+// slot a target, direct-mapped: 4096 of them (48 KiB) catch nine
 // references in ten.
 class TargetMemo {
  public:
-  TargetMemo() : slots_(new Slot[kSlots]) {}
+  TargetMemo() : targets_(new uint32_t[kSlots]), texts_(new LookupAnswer[kSlots]) {
+    std::fill_n(targets_.get(), kSlots, kNoTarget);
+  }
 
-  template <typename Measure>
-  bool textsOf(ByteSpan area, uint32_t target, RecordTexts* out, const Measure& measure) {
-    Slot& slot = slots_[(target * 2654435761u) >> (32 - kSlotBits)];
-    if (slot.target != target) {
-      if (!decodeTargetTexts(area, target, &slot.texts, measure)) {
-        slot.target = kNoTarget;
+  bool textsOf(ByteSpan area, uint32_t target, PackedTexts& texts, LookupAnswer* out) {
+    const size_t slot = (target * 2654435761u) >> (32 - kSlotBits);
+    if (targets_[slot] != target) {
+      if (!decodeTargetWith(area, target, texts, &texts_[slot])) {
+        targets_[slot] = kNoTarget;
         return false;
       }
-      slot.target = target;
+      targets_[slot] = target;
     }
-    *out = slot.texts;
+    *out = texts_[slot];
     return true;
   }
 
@@ -83,11 +111,9 @@ class TargetMemo {
   static constexpr size_t kSlots = size_t(1) << kSlotBits;
   // No target lies this far: an area offset takes 24 bits.
   static constexpr uint32_t kNoTarget = 0xFFFFFFFF;
-  struct Slot {
-    uint32_t target = kNoTarget;
-    RecordTexts texts;
-  };
-  std::unique_ptr<Slot[]> slots_;
+  // Apart, so that a miss reads the texts' line only when it hits.
+  std::unique_ptr<uint32_t[]> targets_;
+  std::unique_ptr<LookupAnswer[]> texts_;
 };
 
 // Reads one index in order, decoding and checking every entry once (the
@@ -95,9 +121,9 @@ class TargetMemo {
 // image).
 class EntryReader {
  public:
-  EntryReader(const GazetView& view, const ZeroByteMap& zeros, TargetMemo& targets,
-              const uint8_t* index, uint64_t count, bool firstFromZero)
-      : area_(view.recordArea), zeros_(zeros), targets_(targets), index_(index), count_(count),
+  EntryReader(const GazetView& view, PackedTexts& texts, TargetMemo& targets, const uint8_t* index,
+              uint64_t count, bool firstFromZero)
+      : area_(view.recordArea), texts_(texts), targets_(targets), index_(index), count_(count),
         firstFromZero_(firstFromZero) {
     if (count_ > 0) nextStart_ = getU32(index_ + IndexEntry::kStartAt);
   }
@@ -110,12 +136,16 @@ class EntryReader {
     if (position_ == count_) return false;
     const uint8_t* e = index_ + position_ * kIndexEntrySize;
     const uint32_t start = nextStart_;
-    DecodedRecord rec;
-    const auto measure = [this](uint64_t at, uint32_t* length) { return zeros_.lengthAt(at, length); };
-    auto targetTexts = [this, &measure](uint32_t target, RecordTexts* texts) {
-      return targets_.textsOf(area_, target, texts, measure);
-    };
-    if (!decodeRecordWith(area_, getU24(e + IndexEntry::kAreaOffsetAt), &rec, measure, targetTexts)) {
+    const uint32_t offset = getU24(e + IndexEntry::kAreaOffsetAt);
+    RecordFrame frame;
+    if (!decodeRecordFrame(area_, offset, &frame)) return false;
+    if (frame.head.kind == kRecordRef) {
+      uint32_t target = 0;
+      if (!recordTarget(area_, offset, frame, &target) ||
+          !targets_.textsOf(area_, target, texts_, &out->texts)) {
+        return false;
+      }
+    } else if (!decodeBodyWith(area_, frame.head.kind, frame.body, texts_, &out->texts)) {
       return false;
     }
     uint64_t segmentEnd = kLastAddress;
@@ -125,38 +155,21 @@ class EntryReader {
       segmentEnd = nextStart_ - 1;
     }
     out->from = (position_ == 0 && firstFromZero_) ? 0 : start;
-    out->to = std::min(segmentEnd, uint64_t(start) + rec.length);
-    out->texts = LookupAnswer{slot(rec.country), slot(rec.area)};
-    out->spanFlag = rec.head.spanFlag;
+    out->to = std::min(segmentEnd, uint64_t(start) + frame.length);
+    out->spanFlag = frame.head.spanFlag;
     ++position_;
     return true;
   }
   // Every entry read and checked: a false next() then means the end.
   bool done() const { return position_ == count_; }
-  // The furthest text decoded so far: its offset + 1, 0 for none. A text
-  // runs to the first zero byte at or behind its offset, so the text that
-  // begins furthest also ends furthest.
-  uint64_t furthestText() const { return furthest_; }
 
  private:
-  // A text as the answer holds it. The form decides without a branch, as
-  // the forms of neighbouring records follow no pattern.
-  uint32_t slot(const TextRef& ref) {
-    static constexpr uint32_t kFormText[] = {packText(kEmptyAt, 0), 0, 0, kInheritedText,
-                                             kUnknownAnswer.country};
-    static_assert(std::size(kFormText) == KindsByForms::kFormCount);
-    const bool inArea = ref.form == TextForm::kInline || ref.form == TextForm::kRef;
-    furthest_ = std::max(furthest_, inArea ? uint64_t(ref.areaOffset) + 1 : 0);
-    return inArea ? packText(kRecordTextsAt + ref.areaOffset, ref.length) : kFormText[size_t(ref.form)];
-  }
-
   ByteSpan area_;
-  const ZeroByteMap& zeros_;
+  PackedTexts& texts_;
   TargetMemo& targets_;
   const uint8_t* index_;
   uint64_t count_;
   bool firstFromZero_;
-  uint64_t furthest_ = 0;
   uint64_t position_ = 0;
   uint32_t nextStart_ = 0;
 };
@@ -404,9 +417,10 @@ bool placeTexts(const GazetView& view, uint64_t textsEnd, OwnedBytes* image, Loo
 
 bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image) {
   const ZeroByteMap zeros(view.recordArea);
+  PackedTexts texts(zeros);
   TargetMemo targets;
-  EntryReader spans(view, zeros, targets, view.spanIndex, view.spanCount, true);
-  EntryReader details(view, zeros, targets, view.detailIndex, view.detailCount, false);
+  EntryReader spans(view, texts, targets, view.spanIndex, view.spanCount, true);
+  EntryReader details(view, texts, targets, view.detailIndex, view.detailCount, false);
 
   LookupTable t;
   // Each entry adds at most two boundaries; reserving that bound spares the
@@ -425,7 +439,7 @@ bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image
   // The end of the furthest text: the records checked that it ends inside
   // the area.
   uint64_t textsEnd = 0;
-  if (const uint64_t furthest = std::max(spans.furthestText(), details.furthestText())) {
+  if (const uint64_t furthest = texts.furthest()) {
     uint32_t length = 0;
     if (!zeros.lengthAt(furthest - 1, &length)) return false;
     textsEnd = furthest + length;
