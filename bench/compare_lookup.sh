@@ -4,7 +4,9 @@
 # working tree (build/release), then runs both in turns, ROUNDS rounds (3)
 # of 3 repetitions each, and prints the median real time of every benchmark
 # for both (per address for batches) and their ratio (working tree / BASE).
-# Benchmarks that BASE lacks show "-".
+# Benchmarks that BASE lacks show "-". With BENCH_CPU=N both sides run on
+# CPU N only (taskset): on a virtual machine whose CPUs differ in speed
+# from one to the next, the two sides then meet the same one.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,15 +24,17 @@ fi
 baseline_release "$src" lookup_bench rarudideza
 "$top/scripts/build.sh" release >/dev/null
 
+pin=()
+[ -n "${BENCH_CPU:-}" ] && pin=(taskset -c "$BENCH_CPU")
 out=$(mktemp -d)
 for r in $(seq "$rounds"); do
   for side in base new; do
     if [ "$side" = base ]; then bin="$src/build/release/bench/lookup_bench"; else bin="$top/build/release/bench/lookup_bench"; fi
-    "$bin" --benchmark_filter="$filter" --benchmark_repetitions=3 \
+    "${pin[@]}" "$bin" --benchmark_filter="$filter" --benchmark_repetitions=3 \
       --benchmark_format=json >"$out/$side.$r.json" 2>/dev/null || true
   done
 done
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)${BENCH_CPU:+, on CPU $BENCH_CPU}"
 python3 - "$out" <<'PY'
 import glob, json, statistics, sys
 out = sys.argv[1]
