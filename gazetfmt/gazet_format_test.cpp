@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace gazet {
@@ -104,6 +105,58 @@ TEST(GazetFormat, DecodeRecordFollowsKindFourAndChecksBounds) {
   EXPECT_FALSE(decodeRecord(ByteSpan(forward), 0, &r));
   Bytes wide = {0xA9};  // lengthWidth 5
   EXPECT_FALSE(decodeRecord(ByteSpan(wide), 0, &r));
+}
+
+// Every kind's body, decoded by the code for that kind, holds the texts its
+// name says, in that order: inline texts in the body, references to texts
+// stored before the record.
+TEST(GazetFormat, DecodeRecordReadsEveryKindAsItsNameSays) {
+  using F = TextForm;
+  struct Case {
+    uint8_t kind;
+    F country, area;
+  } cases[] = {
+      {kInlineInline, F::kInline, F::kInline}, {kRefInline, F::kRef, F::kInline},
+      {kInlineRef, F::kInline, F::kRef},       {kRefRef, F::kRef, F::kRef},
+      {kInlineEmpty, F::kInline, F::kEmpty},   {kRefEmpty, F::kRef, F::kEmpty},
+      {kEmptyInline, F::kEmpty, F::kInline},   {kEmptyRef, F::kEmpty, F::kRef},
+      {kUnknown, F::kUnknown, F::kEmpty},      {kSpanInline, F::kSpan, F::kInline},
+      {kSpanRef, F::kSpan, F::kRef},           {kSpanEmpty, F::kSpan, F::kEmpty},
+      {kInlineSpan, F::kInline, F::kSpan},     {kRefSpan, F::kRef, F::kSpan},
+      {kEmptySpan, F::kEmpty, F::kSpan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind));
+    // A record of the texts that references name ("pp" at 1, "qqq" at 4),
+    // then the record of the kind at 8: width 0, its parts in order.
+    Bytes area = {0x00, 'p', 'p', 0, 'q', 'q', 'q', 0, c.kind};
+    auto part = [&area](F form, const char* inlineText, uint8_t refTarget) {
+      if (form == F::kInline) {
+        area.insert(area.end(), inlineText, inlineText + std::strlen(inlineText) + 1);
+      } else if (form == F::kRef) {
+        area.insert(area.end(), {refTarget, 0, 0});
+      }
+    };
+    const size_t countryAt = area.size();
+    part(c.country, "ccccc", 1);
+    const size_t areaAt = area.size();
+    part(c.area, "a", 4);
+    DecodedRecord r;
+    ASSERT_TRUE(decodeRecord(ByteSpan(area), 8, &r));
+    EXPECT_EQ(r.kind, c.kind);
+    auto expect = [](const TextRef& text, F form, uint32_t inlineAt, uint32_t inlineLength,
+                     uint32_t refAt, uint32_t refLength) {
+      EXPECT_EQ(text.form, form);
+      const bool inArea = form == F::kInline || form == F::kRef;
+      EXPECT_EQ(text.areaOffset, !inArea ? 0 : form == F::kInline ? inlineAt : refAt);
+      EXPECT_EQ(text.length, !inArea ? 0 : form == F::kInline ? inlineLength : refLength);
+    };
+    expect(r.country, c.country, uint32_t(countryAt), 5, 1, 2);
+    expect(r.area, c.area, uint32_t(areaAt), 1, 4, 3);
+    // Without its last byte the record is cut: inside its last text part,
+    // or, for a kind without a body, its head.
+    EXPECT_FALSE(decodeRecord(ByteSpan(area.data(), area.size() - 1), 8, &r));
+  }
 }
 
 // Texts are measured several bytes at a time: a text of any length must end
