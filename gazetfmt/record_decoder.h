@@ -122,14 +122,15 @@ inline bool decodeBodyWith(ByteSpan area, uint8_t kind, uint64_t body, Texts& te
   }
 }
 
-// The head and length of the record at `offset`, and where its body
-// begins: false unless they lie inside the area and the length takes at
-// most 4 bytes.
+// A record's head and length, and where its body begins.
 struct RecordFrame {
   RecordHead head;
   uint32_t length = 0;  // end - start
   uint64_t body = 0;
 };
+
+// The frame of the record at `offset`: false unless the head and the length
+// lie inside the area and the length takes at most 4 bytes.
 [[gnu::always_inline]] inline bool decodeRecordFrame(ByteSpan area, uint32_t offset, RecordFrame* out) {
   const uint8_t* data = area.data();
   const uint64_t size = area.size();
