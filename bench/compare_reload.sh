@@ -6,7 +6,8 @@
 # working tree's (build/release), each process in turn, RUNS times (21).
 # Also the codec alone on the packed file in the same turns (reload_host
 # --unpack-only). Prints the medians and their ratios, and the medians of
-# the resident memory each load keeps and of its peak.
+# the resident memory each load keeps and of its peak. With BENCH_CPU=N
+# every process runs on CPU N only (taskset), as in bench/compare_lookup.sh.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,16 +31,18 @@ for kind in plain packed; do
   (cd "$data/$kind" && "$top/build/release/tool/gazet" $flag >/dev/null)
 done
 
+pin=()
+[ -n "${BENCH_CPU:-}" ] && pin=(taskset -c "$BENCH_CPU")
 out=$(mktemp -d)
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for r in $(seq "$runs"); do
   for kind in plain packed; do
-    "$host" "$base_so" "$data/$kind/gazet.dat" >>"$out/base.$kind"
-    "$host" "$new_so" "$data/$kind/gazet.dat" >>"$out/new.$kind"
+    "${pin[@]}" "$host" "$base_so" "$data/$kind/gazet.dat" >>"$out/base.$kind"
+    "${pin[@]}" "$host" "$new_so" "$data/$kind/gazet.dat" >>"$out/new.$kind"
   done
-  "$host" --unpack-only "$data/packed/gazet.dat" >>"$out/codec.packed"
+  "${pin[@]}" "$host" --unpack-only "$data/packed/gazet.dat" >>"$out/codec.packed"
 done
-echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)${BENCH_CPU:+, on CPU $BENCH_CPU}"
 python3 - "$out" <<'PY'
 import statistics, sys
 out = sys.argv[1]
