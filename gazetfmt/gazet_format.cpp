@@ -114,10 +114,36 @@ constexpr KindsByForms invertLayouts() {
 
 constexpr KindsByForms kKindsByForms = invertLayouts();
 
-bool decodeRecord(ByteSpan area, uint32_t offset, DecodedRecord* out) {
-  return decodeRecordWith(area, offset, out, [area](uint64_t at, uint32_t* length) {
+namespace {
+
+// The texts of a decoded record as TextRefs, measured in the area's bytes.
+struct TextRefs {
+  ByteSpan area;
+  bool measure(uint64_t at, uint32_t* length) const {
     return record_decoder_detail::measureText(area.data(), area.size(), at, length);
-  });
+  }
+  TextRef areaText(TextForm form, uint32_t at, uint32_t length) const { return {form, at, length}; }
+  TextRef formText(TextForm form) const { return {form, 0, 0}; }
+};
+
+}  // namespace
+
+bool decodeRecord(ByteSpan area, uint32_t offset, DecodedRecord* out) {
+  RecordFrame frame;
+  if (!decodeRecordFrame(area, offset, &frame)) return false;
+  out->head = frame.head;
+  out->length = frame.length;
+  TextRefs texts{area};
+  RecordTexts* own = out;
+  if (frame.head.kind != kRecordRef) {
+    out->kind = frame.head.kind;
+    return decodeBodyWith(area, frame.head.kind, frame.body, texts, own);
+  }
+  uint32_t target = 0;
+  if (!recordTarget(area, offset, frame, &target)) return false;
+  // A kind-4 record reads as its target.
+  out->kind = RecordHead::unpack(area.data()[target]).kind;
+  return decodeTargetWith(area, target, texts, own);
 }
 
 std::string_view textAt(ByteSpan area, uint32_t areaOffset) {

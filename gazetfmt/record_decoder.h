@@ -1,9 +1,9 @@
 // The checked decoding of one record, inline: a load decodes every record
 // of an image, so the few instructions of a record matter more than the
 // calls around them. The rules are written once, over a caller's own form
-// of a text (decodeBodyWith): decodeRecord (gazet_format.h) is
-// decodeRecordWith with the texts measured word by word, and the library's
-// table build makes its packed texts from the same code.
+// of a text (decodeBodyWith): decodeRecord (gazet_format.h) makes TextRefs
+// with the texts measured word by word, and the library's table build makes
+// its packed texts from the same code.
 #pragma once
 
 #include <cstdint>
@@ -164,35 +164,6 @@ inline bool decodeTargetWith(ByteSpan area, uint32_t target, Texts& texts, Pair*
   const RecordHead th = RecordHead::unpack(area.data()[target]);
   if (!isCompleteKind(th.kind) || th.lengthWidth > 4) return false;
   return decodeBodyWith(area, th.kind, th.bodyAt(target), texts, out);
-}
-
-// decodeRecord with the texts measured by `measure(at, &length)` (see
-// readTextPart), for a caller that knows a faster way to find their
-// terminators.
-template <typename Measure>
-inline bool decodeRecordWith(ByteSpan area, uint32_t offset, DecodedRecord* out,
-                             const Measure& measure) {
-  struct TextRefs {
-    const Measure& measure;
-    TextRef areaText(TextForm form, uint32_t at, uint32_t length) const { return {form, at, length}; }
-    TextRef formText(TextForm form) const { return {form, 0, 0}; }
-  } texts{measure};
-  RecordFrame frame;
-  if (!decodeRecordFrame(area, offset, &frame)) return false;
-  out->head = frame.head;
-  out->length = frame.length;
-  uint8_t kind = frame.head.kind;
-  bool decoded;
-  if (kind == kRecordRef) {
-    uint32_t target = 0;
-    if (!recordTarget(area, offset, frame, &target)) return false;
-    kind = RecordHead::unpack(area.data()[target]).kind;
-    decoded = decodeTargetWith(area, target, texts, static_cast<RecordTexts*>(out));
-  } else {
-    decoded = decodeBodyWith(area, kind, frame.body, texts, static_cast<RecordTexts*>(out));
-  }
-  out->kind = kind;
-  return decoded;
 }
 
 }  // namespace gazet

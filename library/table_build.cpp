@@ -111,7 +111,8 @@ class TargetMemo {
   static constexpr size_t kSlots = size_t(1) << kSlotBits;
   // No target lies this far: an area offset takes 24 bits.
   static constexpr uint32_t kNoTarget = 0xFFFFFFFF;
-  // Apart, so that a miss reads the texts' line only when it hits.
+  // Apart, so that the targets of many slots share a line, and a texts' line
+  // is read only on a hit.
   std::unique_ptr<uint32_t[]> targets_;
   std::unique_ptr<LookupAnswer[]> texts_;
 };
