@@ -100,8 +100,12 @@ void appendKey(Bytes& out, std::string_view key) { appendMmdbString(out, key); }
 Bytes encodeMetadata(const MmdbInput& input, uint64_t buildEpoch, uint64_t nodeCount,
                      uint32_t recordSize) {
   Bytes out(kMmdbMetadataMarker.begin(), kMmdbMetadataMarker.end());
-  const std::string edition = editionText(*input.model);
-  appendMmdbControl(out, MmdbType::kMap, edition.empty() ? 8 : 9);
+  const char* type = input.details != nullptr ? kMmdbTypeCity : kMmdbTypeTexts;
+  // Readers require a description (libmaxminddb and python3-maxminddb
+  // refuse a file without one): the type where no edition is known.
+  std::string edition = editionText(*input.model);
+  if (edition.empty()) edition = type;
+  appendMmdbControl(out, MmdbType::kMap, 9);
   appendKey(out, "binary_format_major_version");
   appendMmdbUint(out, MmdbType::kUint16, 2);
   appendKey(out, "binary_format_minor_version");
@@ -109,13 +113,11 @@ Bytes encodeMetadata(const MmdbInput& input, uint64_t buildEpoch, uint64_t nodeC
   appendKey(out, "build_epoch");
   appendMmdbUint(out, MmdbType::kUint64, buildEpoch);
   appendKey(out, "database_type");
-  appendMmdbString(out, input.details != nullptr ? kMmdbTypeCity : kMmdbTypeTexts);
-  if (!edition.empty()) {
-    appendKey(out, "description");
-    appendMmdbControl(out, MmdbType::kMap, 1);
-    appendKey(out, "zh-CN");
-    appendMmdbString(out, edition);
-  }
+  appendMmdbString(out, type);
+  appendKey(out, "description");
+  appendMmdbControl(out, MmdbType::kMap, 1);
+  appendKey(out, "zh-CN");
+  appendMmdbString(out, edition);
   appendKey(out, "ip_version");
   appendMmdbUint(out, MmdbType::kUint16, 6);
   appendKey(out, "languages");

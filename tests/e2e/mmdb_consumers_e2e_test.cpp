@@ -120,6 +120,16 @@ Model qqwryInput() {
   return m;
 }
 
+// Texts enough to pass the 2^24 that 24-bit records reach: 28-bit records.
+Model largeTextInput() {
+  ModelBuilder b;
+  for (uint32_t i = 0; i < 6000; ++i) {
+    b.add(i * 256 + 255, std::to_string(i) + std::string(3000, char('a' + i % 26)), "CZ88.NET");
+  }
+  b.add(UINT32_MAX, "", "");
+  return b.take();
+}
+
 // The host's listing of what every range must answer: the IPv4 model's
 // ranges, and the IPv6 model's outside ::/96 and ::ffff:0:0/96.
 std::string listingOf(const Model& model, const Model6* model6) {
@@ -154,18 +164,24 @@ TEST(MmdbConsumers, HostFindsEveryRangeOfKitInputs) {
   REQUIRE_INSTALLED(std::string(GAZET_MMDB_HOST_PATH), "libmaxminddb-dev (then configure again)");
   const IpdbModelBuilder ipdb = ipdbInput();
   const Model qqwry = qqwryInput();
+  const Model large = largeTextInput();
   struct Case {
     const char* name;
     MmdbInput input;
+    uint32_t recordSize;
   } cases[] = {
-      {"QQwry texts", {&qqwry, nullptr, nullptr}},
-      {"ipdb with IPv6", {&ipdb.model(), &ipdb.model6(), &ipdb.details()}},
-      {"ipdb IPv6 texts without fields", {&ipdb.model(), &ipdb.model6(), nullptr}},
+      {"QQwry texts", {&qqwry, nullptr, nullptr}, 24},
+      {"ipdb with IPv6", {&ipdb.model(), &ipdb.model6(), &ipdb.details()}, 24},
+      {"ipdb IPv6 texts without fields", {&ipdb.model(), &ipdb.model6(), nullptr}, 24},
+      {"a data section past 2^24", {&large, nullptr, nullptr}, 28},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::string mmdb = writeExport(dir, c.input);
+    const std::string mmdb = dir.file("gazet.mmdb");
+    MmdbOutcome outcome = writeMmdbFile(c.input, kEpoch, mmdb);
+    ASSERT_EQ(outcome.status, MmdbStatus::kWritten);
+    EXPECT_EQ(outcome.recordSize, c.recordSize);
     writeFile(dir.file("listing.txt"), listingOf(*c.input.model, c.input.model6));
     ProcessResult r = runProcess({GAZET_MMDB_HOST_PATH, "--listing", dir.file("listing.txt"), mmdb});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
