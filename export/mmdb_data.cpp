@@ -34,7 +34,7 @@ MmdbDataSection::ValueId MmdbDataSection::composite(Kind kind, std::span<const u
       [&](uint32_t known) {
         const Value& v = values_[known];
         return v.kind == kind && v.count == children.size() &&
-               std::equal(children.begin(), children.end(), children_.begin() + v.first);
+               std::equal(children.begin(), children.end(), children_.begin() + std::ptrdiff_t(v.first));
       },
       newId);
   if (id != newId) return id;

@@ -132,7 +132,7 @@ void encodeMmdbTree(std::span<const MmdbInterval> intervals, uint64_t nodeCount,
   Address6 before;
   uint32_t ipv4Record = 0;
   auto put = [&](uint64_t node, MmdbSide side, uint64_t value) {
-    putMmdbRecord(tree + node * nodeBytes, recordSize, side, uint32_t(value));
+    putMmdbRecord(tree + size_t(node) * nodeBytes, recordSize, side, uint32_t(value));
   };
   forEachBlock(intervals, [&](Address6 start, unsigned length, uint32_t data) {
     uint64_t record = data == kMmdbIpv4Alias ? ipv4Record

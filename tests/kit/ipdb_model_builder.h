@@ -8,6 +8,7 @@
 // range of the IPv6 model.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -116,11 +117,9 @@ class IpdbModelBuilder {
     const std::string* values[kPlaceFieldCount] = {&p.country, &p.region, &p.city, &p.district,
                                                    &p.owner, &p.isp, &p.countryCode, &p.continentCode};
     for (uint32_t i = 0; i < kPlaceFieldCount; ++i) fields[i] = internText(details_.texts, *values[i]);
-    for (uint32_t id = 0; id < details_.places.size(); ++id) {
-      if (details_.places[id] == fields) return id;
-    }
-    details_.places.push_back(fields);
-    return uint32_t(details_.places.size() - 1);
+    auto [it, added] = placeIds_.try_emplace(fields, uint32_t(details_.places.size()));
+    if (added) details_.places.push_back(fields);
+    return it->second;
   }
 
   void gap6(Address6 from, Address6 to) {
@@ -144,6 +143,7 @@ class IpdbModelBuilder {
   Model model_;
   Model6 model6_;
   PlaceDetails details_;
+  std::map<PlaceFields, uint32_t> placeIds_;
 };
 
 }  // namespace gazet
