@@ -1,26 +1,58 @@
 #include "python/src/answer_cache.h"
 
-#include <stdint.h>
+/* 2^15 Places and 2^14 texts: a few MB at most, whatever the addresses. */
+enum { kPlaceSetBits = 13, kTextSetBits = 12 };
 
-/* 2^15 texts and 2^14 Places: a few MB at most, which random addresses over
- * the whole real data fill; log lines, which repeat their addresses, find
- * nearly all of theirs. */
-enum { kTextBits = 15, kPlaceBits = 14 };
-#define kTextSlots ((size_t)1 << kTextBits)
-#define kPlaceSlots ((size_t)1 << kPlaceBits)
-
-static size_t textSlot(const char* bytes) {
-  return (size_t)(((uint64_t)(uintptr_t)bytes * UINT64_C(0x9E3779B97F4A7C15)) >> (64 - kTextBits));
+static int cacheInit(ObjectCache* cache, unsigned bits) {
+  cache->bits = bits;
+  cache->sets = PyMem_Calloc((size_t)1 << bits, sizeof(CacheSet));
+  return cache->sets == NULL ? -1 : 0;
 }
 
-static size_t placeSlot(uint32_t first) {
-  return (size_t)((first * UINT32_C(0x9E3779B1)) >> (32 - kPlaceBits));
+static void cacheClear(ObjectCache* cache) {
+  /* Detached first: releasing an entry may run Python code. */
+  CacheSet* sets = cache->sets;
+  cache->sets = NULL;
+  if (sets == NULL) return;
+  for (size_t i = 0; i < (size_t)1 << cache->bits; ++i) {
+    for (int way = 0; way < kCacheWays; ++way) Py_XDECREF(sets[i].values[way]);
+  }
+  PyMem_Free(sets);
+}
+
+static CacheSet* setOf(const ObjectCache* cache, uintptr_t key) {
+  return &cache->sets[((uint64_t)key * UINT64_C(0x9E3779B97F4A7C15)) >> (64 - cache->bits)];
+}
+
+/* The entry of `key` (a new reference), or NULL. */
+static PyObject* cacheFind(const ObjectCache* cache, uintptr_t key) {
+  CacheSet* set = setOf(cache, key);
+  for (int way = 0; way < kCacheWays; ++way) {
+    PyObject* value = set->values[way];
+    if (value != NULL && set->keys[way] == key) {
+      if (way > 0) {
+        set->keys[way] = set->keys[way - 1];
+        set->values[way] = set->values[way - 1];
+        set->keys[way - 1] = key;
+        set->values[way - 1] = value;
+      }
+      return Py_NewRef(value);
+    }
+  }
+  return NULL;
+}
+
+/* Keeps `value` (a reference of its own) as the entry of `key`. */
+static void cacheKeep(const ObjectCache* cache, uintptr_t key, PyObject* value) {
+  CacheSet* set = setOf(cache, key);
+  PyObject* old = set->values[kCacheWays - 1];
+  set->keys[kCacheWays - 1] = key;
+  set->values[kCacheWays - 1] = Py_NewRef(value);
+  Py_XDECREF(old);
 }
 
 int answerCacheInit(AnswerCache* cache) {
-  cache->texts = PyMem_Calloc(kTextSlots, sizeof(TextSlot));
-  cache->places = PyMem_Calloc(kPlaceSlots, sizeof(Place*));
-  if (cache->texts == NULL || cache->places == NULL) {
+  if (cacheInit(&cache->texts, kTextSetBits) < 0 || cacheInit(&cache->places, kPlaceSetBits) < 0) {
     answerCacheClear(cache);
     PyErr_NoMemory();
     return -1;
@@ -29,40 +61,22 @@ int answerCacheInit(AnswerCache* cache) {
 }
 
 void answerCacheClear(AnswerCache* cache) {
-  /* Detached first: releasing an entry may run Python code. */
-  TextSlot* texts = cache->texts;
-  Place** places = cache->places;
-  cache->texts = NULL;
-  cache->places = NULL;
-  if (places != NULL) {
-    for (size_t i = 0; i < kPlaceSlots; ++i) Py_XDECREF(places[i]);
-    PyMem_Free(places);
-  }
-  if (texts != NULL) {
-    for (size_t i = 0; i < kTextSlots; ++i) Py_XDECREF(texts[i].text);
-    PyMem_Free(texts);
-  }
+  cacheClear(&cache->places);
+  cacheClear(&cache->texts);
 }
 
 PyObject* textOf(AnswerCache* cache, const char* bytes, size_t length) {
-  TextSlot* slot = &cache->texts[textSlot(bytes)];
-  if (slot->bytes == bytes) return Py_NewRef(slot->text);
-  PyObject* text = PyUnicode_Decode(bytes, (Py_ssize_t)length, "gbk", "replace");
-  if (text == NULL) return NULL;
-  PyObject* old = slot->text;
-  slot->bytes = bytes;
-  slot->text = Py_NewRef(text);
-  Py_XDECREF(old);
+  PyObject* text = cacheFind(&cache->texts, (uintptr_t)bytes);
+  if (text != NULL) return text;
+  text = PyUnicode_Decode(bytes, (Py_ssize_t)length, "gbk", "replace");
+  if (text != NULL) cacheKeep(&cache->texts, (uintptr_t)bytes, text);
   return text;
 }
 
 Place* placeOfAnswer(AnswerCache* cache, const gazet_answer* answer) {
   /* A range is named by its first address. */
-  Place** slot = &cache->places[placeSlot(answer->first)];
-  if (*slot != NULL && (*slot)->first == answer->first) {
-    Py_INCREF(*slot);
-    return *slot;
-  }
+  Place* place = (Place*)cacheFind(&cache->places, answer->first);
+  if (place != NULL) return place;
   PyObject* country = textOf(cache, answer->country, answer->country_length);
   if (country == NULL) return NULL;
   PyObject* area = textOf(cache, answer->area, answer->area_length);
@@ -70,12 +84,33 @@ Place* placeOfAnswer(AnswerCache* cache, const gazet_answer* answer) {
     Py_DECREF(country);
     return NULL;
   }
-  Place* place = newPlace(country, area, answer->first, answer->last);
-  if (place == NULL) return NULL;
-  /* Read the slot again: decoding may have let another thread in. */
-  Place* old = *slot;
-  Py_INCREF(place);
-  *slot = place;
-  Py_XDECREF(old);
+  place = newPlace(country, area, answer->first, answer->last);
+  if (place != NULL) cacheKeep(&cache->places, answer->first, (PyObject*)place);
   return place;
+}
+
+void prefetchSets(const AnswerCache* cache, const gazet_answer* answer) {
+  __builtin_prefetch(setOf(&cache->places, answer->first));
+  __builtin_prefetch(setOf(&cache->texts, (uintptr_t)answer->country));
+  __builtin_prefetch(setOf(&cache->texts, (uintptr_t)answer->area));
+}
+
+void prefetchEntries(const AnswerCache* cache, const gazet_answer* answer) {
+  /* The Place that answers, or else the one it replaces and the texts a
+   * new one takes. */
+  const CacheSet* places = setOf(&cache->places, answer->first);
+  for (int way = 0; way < kCacheWays; ++way) {
+    if (places->values[way] != NULL && places->keys[way] == answer->first) {
+      __builtin_prefetch(places->values[way], 1);
+      return;
+    }
+  }
+  if (places->values[kCacheWays - 1] != NULL) __builtin_prefetch(places->values[kCacheWays - 1], 1);
+  const char* texts[2] = {answer->country, answer->area};
+  for (int i = 0; i < 2; ++i) {
+    const CacheSet* set = setOf(&cache->texts, (uintptr_t)texts[i]);
+    for (int way = 0; way < kCacheWays; ++way) {
+      if (set->values[way] != NULL && set->keys[way] == (uintptr_t)texts[i]) __builtin_prefetch(set->values[way], 1);
+    }
+  }
 }

@@ -6,6 +6,9 @@
 /* lookup_many reads, searches and answers this many addresses at a time,
  * the search with the GIL released. */
 enum { kChunk = 4096 };
+/* How far ahead of the answer it makes a Place for, lookup_many asks for
+ * the cache sets of an answer, and then for what they hold. */
+enum { kSlotsAhead = 16, kEntriesAhead = 8 };
 
 /* A use of the handle begins: 0, or -1 with ValueError once closed. */
 static int beginUse(Database* self) {
@@ -151,12 +154,13 @@ static int readChunk(PyObject* sequence, Py_ssize_t size, Py_ssize_t from, Py_ss
 static int lookUpAll(Database* self, PyObject* sequence, PyObject* places) {
   const Py_ssize_t size = PySequence_Fast_GET_SIZE(sequence);
   const size_t room = (size_t)(size < kChunk ? size : kChunk);
-  uint32_t* numbers = PyMem_Malloc(room * (sizeof(uint32_t) + sizeof(gazet_answer)));
-  if (numbers == NULL && room != 0) {
+  /* One block: the answers first, for their alignment, then the numbers. */
+  gazet_answer* answers = PyMem_Malloc(room * (sizeof(gazet_answer) + sizeof(uint32_t)));
+  if (answers == NULL && room != 0) {
     PyErr_NoMemory();
     return -1;
   }
-  gazet_answer* answers = (gazet_answer*)(void*)(numbers + room);
+  uint32_t* numbers = (uint32_t*)(void*)(answers + room);
   int status = 0;
   for (Py_ssize_t from = 0; from < size && status == 0; from += kChunk) {
     const Py_ssize_t n = size - from < kChunk ? size - from : kChunk;
@@ -167,6 +171,8 @@ static int lookUpAll(Database* self, PyObject* sequence, PyObject* places) {
     gazet_lookup_many(db, numbers, (size_t)n, answers);
     Py_END_ALLOW_THREADS
     for (Py_ssize_t i = 0; i < n; ++i) {
+      if (i + kSlotsAhead < n) prefetchSets(&self->answers, &answers[i + kSlotsAhead]);
+      if (i + kEntriesAhead < n) prefetchEntries(&self->answers, &answers[i + kEntriesAhead]);
       Place* place = placeOfAnswer(&self->answers, &answers[i]);
       if (place == NULL) {
         status = -1;
@@ -175,7 +181,7 @@ static int lookUpAll(Database* self, PyObject* sequence, PyObject* places) {
       PyList_SET_ITEM(places, from + i, (PyObject*)place);
     }
   }
-  PyMem_Free(numbers);
+  PyMem_Free(answers);
   return status;
 }
 
