@@ -15,28 +15,14 @@ Place* newPlace(PyObject* country, PyObject* area, uint32_t first, uint32_t last
   }
   place->country = country;
   place->area = area;
-  place->bounds[0] = place->bounds[1] = NULL;
   place->first = first;
   place->last = last;
   return place;
 }
 
-/* The IPv4Address of bound `which` (0 first, 1 last), made at its first read
- * and kept; a new reference. */
-static PyObject* bound(Place* self, int which) {
-  if (self->bounds[which] == NULL) {
-    PyObject* made = PyObject_CallFunction(gazetpy.ipv4Address, "k",
-                                           (unsigned long)(which == 0 ? self->first : self->last));
-    if (made == NULL) return NULL;
-    /* The call may have let another thread make it meanwhile: keep one. */
-    if (self->bounds[which] == NULL) {
-      self->bounds[which] = made;
-    } else {
-      Py_DECREF(made);
-    }
-  }
-  Py_INCREF(self->bounds[which]);
-  return self->bounds[which];
+/* The IPv4Address of bound `which` (0 first, 1 last); a new reference. */
+static PyObject* bound(const Place* self, int which) {
+  return PyObject_CallFunction(gazetpy.ipv4Address, "k", (unsigned long)(which == 0 ? self->first : self->last));
 }
 
 static PyObject* asTuple(Place* self) {
@@ -63,24 +49,12 @@ static PyObject* placeNew(PyTypeObject* type, PyObject* args, PyObject* kwargs) 
   (void)type;
   Py_INCREF(country);
   Py_INCREF(area);
-  Place* place = newPlace(country, area, from, to);
-  if (place == NULL) return NULL;
-  /* Bounds given as IPv4Address objects are kept as they are. */
-  PyObject* given[2] = {first, last};
-  for (int i = 0; i < 2; ++i) {
-    if (Py_IS_TYPE(given[i], (PyTypeObject*)gazetpy.ipv4Address)) {
-      Py_INCREF(given[i]);
-      place->bounds[i] = given[i];
-    }
-  }
-  return (PyObject*)place;
+  return (PyObject*)newPlace(country, area, from, to);
 }
 
 static void placeDealloc(Place* self) {
   Py_DECREF(self->country);
   Py_DECREF(self->area);
-  Py_XDECREF(self->bounds[0]);
-  Py_XDECREF(self->bounds[1]);
   PyObject_Free(self);
 }
 

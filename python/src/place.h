@@ -1,7 +1,8 @@
 /* gazet.Place: the answer of a lookup. Immutable, so that one Place serves
- * every lookup of its range; its bounds become ipaddress objects only when
- * they are read. It reads as the tuple (country, area, first, last) and
- * equals that tuple. */
+ * every lookup of its range; its bounds are kept as numbers and become
+ * ipaddress objects only when they are read (anew at each read, so that the
+ * Places a cache keeps stay small). It reads as the tuple (country, area,
+ * first, last) and equals that tuple. */
 #ifndef GAZETPY_PLACE_H
 #define GAZETPY_PLACE_H
 
@@ -13,7 +14,6 @@ typedef struct {
   PyObject_HEAD
   PyObject* country;    /* str */
   PyObject* area;       /* str */
-  PyObject* bounds[2];  /* the IPv4Address of first and last, NULL until read */
   uint32_t first;       /* the range around the address that has this answer */
   uint32_t last;
 } Place;
