@@ -9,6 +9,8 @@ enum { kChunk = 4096 };
 /* How far ahead of the answer it makes a Place for, lookup_many asks for
  * the cache sets of an answer, and then for what they hold. */
 enum { kSlotsAhead = 16, kEntriesAhead = 8 };
+/* How far ahead of the address it reads, lookup_many asks for an item. */
+enum { kItemsAhead = 8 };
 
 /* A use of the handle begins: 0, or -1 with ValueError once closed. */
 static int beginUse(Database* self) {
@@ -137,6 +139,7 @@ static int readChunk(PyObject* sequence, Py_ssize_t size, Py_ssize_t from, Py_ss
       PyErr_SetString(PyExc_RuntimeError, "the addresses changed size during lookup_many");
       return -1;
     }
+    if (i + kItemsAhead < n) __builtin_prefetch(PySequence_Fast_GET_ITEM(sequence, from + i + kItemsAhead));
     PyObject* item = PySequence_Fast_GET_ITEM(sequence, from + i);
     if (readsWithoutPython(item)) {
       if (readAddress(item, &numbers[i]) < 0) return -1;
