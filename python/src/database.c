@@ -260,17 +260,17 @@ static PyGetSetDef databaseGetters[] = {
 
 static PyMethodDef databaseMethods[] = {
     {"lookup", (PyCFunction)lookup, METH_O,
-     PyDoc_STR("lookup(address)\n--\n\n"
+     PyDoc_STR("lookup($self, address, /)\n--\n\n"
                "The Place of one address: a dotted-quad str, an int or an ipaddress.IPv4Address.")},
     {"lookup_many", (PyCFunction)lookupMany, METH_O,
-     PyDoc_STR("lookup_many(addresses)\n--\n\n"
+     PyDoc_STR("lookup_many($self, addresses, /)\n--\n\n"
                "The Places of an iterable of addresses, in their order, as a list. The\n"
                "searches run side by side, with the GIL released.")},
     {"from_bytes", (PyCFunction)fromBytes, METH_O | METH_CLASS,
-     PyDoc_STR("from_bytes(data)\n--\n\n"
+     PyDoc_STR("from_bytes($type, data, /)\n--\n\n"
                "A Database of the bytes of a gazet.dat file (any bytes-like object, copied).")},
     {"close", (PyCFunction)closeDatabase, METH_NOARGS,
-     PyDoc_STR("close()\n--\n\n"
+     PyDoc_STR("close($self, /)\n--\n\n"
                "Closes the database: calls that begin afterwards raise ValueError. Calls\n"
                "in progress finish first; the Places already returned stay valid.")},
     {"__enter__", (PyCFunction)enter, METH_NOARGS, NULL},

@@ -5,12 +5,14 @@ Run by the C++ end-to-end tests with GAZET_TEST_DATA naming a packed
 gazet.dat of the sample database (tag "py") and the module on PYTHONPATH.
 """
 
-import ast
+import importlib.util
 import ipaddress
 import os
 import pathlib
 import pickle
 import random
+import subprocess
+import sys
 import threading
 import unittest
 
@@ -247,23 +249,16 @@ class CloseTest(unittest.TestCase):
 
 
 class TypedInterfaceTest(unittest.TestCase):
-    def test_stub_names_what_the_module_has(self):
+    def test_stub_matches_the_module(self):
         folder = os.path.dirname(gazet.__file__)
         self.assertTrue(os.path.exists(os.path.join(folder, "py.typed")))
-        with open(os.path.join(folder, "_gazet.pyi"), encoding="utf-8") as f:
-            stub = ast.parse(f.read())
-        classes = {node.name: node for node in stub.body if isinstance(node, ast.ClassDef)}
-        self.assertEqual(set(classes), {"Place", "Database"})
-        for name, node in classes.items():
-            runtime = getattr(gazet, name)
-            stubbed = {n.name for n in node.body if isinstance(n, ast.FunctionDef)}
-            stubbed |= {n.target.id for n in node.body if isinstance(n, ast.AnnAssign)}
-            public = {n for n in dir(runtime) if not n.startswith("__")} | {"__new__", "__enter__", "__exit__"}
-            for attribute in stubbed:
-                with self.subTest(attribute="%s.%s" % (name, attribute)):
-                    self.assertTrue(hasattr(runtime, attribute))
-            if name == "Database":
-                self.assertEqual(public - stubbed - {"__new__"}, set())
+        if importlib.util.find_spec("mypy") is None:
+            self.skipTest("no mypy (Debian: python3-mypy)")
+        # mypy's stubtest imports the module and compares every name and
+        # signature with _gazet.pyi.
+        checked = subprocess.run([sys.executable, "-m", "mypy.stubtest", "gazet"], capture_output=True, text=True,
+                                 env=dict(os.environ, MYPYPATH=os.path.dirname(folder)))
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
 
 if __name__ == "__main__":
