@@ -1,12 +1,21 @@
 #include "python/src/answer_cache.h"
 
+#include <stdlib.h>
+#include <string.h>
+
 /* 2^15 Places and 2^14 texts: a few MB at most, whatever the addresses. */
 enum { kPlaceSetBits = 13, kTextSetBits = 12 };
+enum { kCacheLine = 64 };
+_Static_assert(sizeof(CacheSet) == kCacheLine, "a set fills one cache line");
 
 static int cacheInit(ObjectCache* cache, unsigned bits) {
+  /* Each set in one cache line: a lookup, and the read ahead, touch one. */
+  const size_t size = ((size_t)1 << bits) * sizeof(CacheSet);
   cache->bits = bits;
-  cache->sets = PyMem_Calloc((size_t)1 << bits, sizeof(CacheSet));
-  return cache->sets == NULL ? -1 : 0;
+  cache->sets = aligned_alloc(kCacheLine, size);
+  if (cache->sets == NULL) return -1;
+  memset(cache->sets, 0, size);
+  return 0;
 }
 
 static void cacheClear(ObjectCache* cache) {
