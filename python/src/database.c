@@ -8,7 +8,7 @@
 enum { kChunk = 4096 };
 /* How far ahead of the answer it makes a Place for, lookup_many asks for
  * the cache sets of an answer, and then for what they hold. */
-enum { kSlotsAhead = 16, kEntriesAhead = 8 };
+enum { kSetsAhead = 16, kEntriesAhead = 8 };
 /* How far ahead of the address it reads, lookup_many asks for an item. */
 enum { kItemsAhead = 8 };
 
@@ -174,7 +174,7 @@ static int lookUpAll(Database* self, PyObject* sequence, PyObject* places) {
     gazet_lookup_many(db, numbers, (size_t)n, answers);
     Py_END_ALLOW_THREADS
     for (Py_ssize_t i = 0; i < n; ++i) {
-      if (i + kSlotsAhead < n) prefetchSets(&self->answers, &answers[i + kSlotsAhead]);
+      if (i + kSetsAhead < n) prefetchSets(&self->answers, &answers[i + kSetsAhead]);
       if (i + kEntriesAhead < n) prefetchEntries(&self->answers, &answers[i + kEntriesAhead]);
       Place* place = placeOfAnswer(&self->answers, &answers[i]);
       if (place == NULL) {
