@@ -358,8 +358,8 @@ void BM_PythonLookupVsDict(benchmark::State& state) {
   }
   ProcessResult r;
   for (auto _ : state) {
-    r = runProcess({"/usr/bin/python3", script, d->packedPath},
-                   {"", {"PYTHONPATH=" GAZET_SOURCE_DIR "/python", "GAZET_LIBRARY=" + gazetLibraryPath()}, ""});
+    r = runProcess({GAZET_PYTHON, script, d->packedPath},
+                   {"", {"PYTHONPATH=" GAZET_PYTHON_MODULE_DIR}, ""});
   }
   if (r.exitCode != 0) return state.SkipWithError(("python3: " + r.err).c_str());
   std::istringstream lines(r.out);

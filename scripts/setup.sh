@@ -6,6 +6,8 @@ packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libboost-program-opt
           liblzma-dev zlib1g-dev libgcrypt20-dev googletest libgtest-dev libbenchmark-dev
           python3 xz-utils locales)
 packages+=(libmaxminddb-dev mmdb-bin python3-maxminddb nginx libnginx-mod-http-geoip2)  # tests: MaxMind DB readers
+# The Python module's build, its stub's check, its benchmark's peer and that peer's data file.
+packages+=(python3-dev python3-venv python3-mypy python3-maxminddb libmaxmind-db-writer-perl)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()

@@ -1,13 +1,14 @@
-// Hosts of the library beyond gazet-lookup: the Python module from the
-// source tree, then everything on a prefix that cmake --install filled (the
-// module found by python3 there, the threaded C example built with
-// pkg-config), as a user would set them up.
+// Hosts of the library beyond gazet-lookup: the Python module of this build
+// and as pip installs it, then everything on a prefix that cmake --install
+// filled (the module found by python3 there, the threaded C example built
+// with pkg-config), as a user would set them up.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/e2e/sample_gazet.h"
+#include "tests/kit/missing_need.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 
@@ -15,28 +16,46 @@ namespace gazet {
 namespace {
 
 const std::string kSource = GAZET_SOURCE_DIR, kBuild = GAZET_BUILD_DIR;
-const std::string kPython = GAZET_PYTHON;
+const std::string kPython = GAZET_PYTHON, kPythonModuleDir = GAZET_PYTHON_MODULE_DIR;
 
 bool havePython() { return fileExists(kPython); }
 
-TEST(PythonModule, UnitTestsFromTheSourceTree) {
-  if (!havePython()) GTEST_SKIP() << "no " << kPython;
+// The environment of python3 with the module of this build on its path.
+std::vector<std::string> moduleEnvironment(std::vector<std::string> more) {
+  more.insert(more.end(), {"LC_ALL=C.UTF-8", "PYTHONPATH=" + kPythonModuleDir, "PYTHONDONTWRITEBYTECODE=1"});
+  return hostEnvironment(more);
+}
+
+TEST(PythonModule, UnitTestsOfTheBuiltModule) {
+  if (kPythonModuleDir.empty()) { GAZET_MISSING_NEED("the Python module was not built (no python3-dev)"); }
   TempDir dir;
   writeSampleGazet(dir, "py", dir.file("gazet.dat"), true);
   writeFile(dir.file("host.py"), std::string("not a gazet.dat"));
   ProcessResult r = runProcess(
-      {kPython, kSource + "/python/tests/test_gazet.py", "-v"},
-      {"", hostEnvironment({"LC_ALL=C.UTF-8", "PYTHONPATH=" + kSource + "/python",
-                            "GAZET_LIBRARY=" + gazetLibraryPath(), "PYTHONDONTWRITEBYTECODE=1",
-                            "GAZET_TEST_DATA=" + dir.file("gazet.dat")}),
-       ""});
+      {kPython, "-m", "unittest", "-v", "test_gazet", "test_module"},
+      {kSource + "/python/tests", moduleEnvironment({"GAZET_TEST_DATA=" + dir.file("gazet.dat")}), ""});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("\nOK\n"), std::string::npos) << r.err;
 }
 
+TEST(PythonModule, EveryRangeOfTheRealDataAsTheLibraryAnswers) {
+  if (kPythonModuleDir.empty()) { GAZET_MISSING_NEED("the Python module was not built (no python3-dev)"); }
+  std::string real = realDatabasePath();
+  if (real.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
+  TempDir dir;
+  ASSERT_TRUE(convert(real, dir.file("gazet.dat"), false));
+  ProcessResult r = runProcess(
+      {kPython, "-m", "unittest", "-v", "test_real_data"},
+      {kSource + "/python/tests",
+       moduleEnvironment({"GAZET_REAL_GAZET=" + dir.file("gazet.dat"), "GAZET_LIBRARY=" + gazetLibraryPath()}),
+       ""});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("\nOK\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("skipped"), std::string::npos) << r.err;
+}
+
 constexpr char kInstalledHost[] = R"(
 import sys, gazet
-print(gazet.library_path == sys.argv[2])
 with gazet.Database(sys.argv[1]) as db:
     print(db.lookup("202.96.0.1"))
     print(db.count, db.edition)
@@ -45,6 +64,37 @@ try:
 except gazet.LoadError as e:
     print(e.status, e)
 )";
+
+std::string installedHostOutput(const std::string& data, const std::string& tag) {
+  return "Place(country='北京', area='联通', first=IPv4Address('202.96.0.0'), "
+         "last=IPv4Address('202.96.63.255'))\n7 ('top', '" + tag + "')\n1 " + data +
+         ".missing: cannot open the file\n";
+}
+
+// pip builds the module from a copy of the source tree (as a fresh clone
+// has it) into a new venv with the README's command, and may fetch nothing.
+TEST(PythonModule, PipInstallsIntoAFreshVenvOffline) {
+  if (!havePython()) { GAZET_MISSING_NEED("no " + kPython); }
+  // The build it makes is a release build, whatever this one is.
+  if (runsSanitized()) GTEST_SKIP() << "a release build's test";
+  TempDir dir;
+  std::string tree = dir.file("tree"), venv = dir.file("venv");
+  ProcessResult r = runProcess(
+      {"/bin/sh", "-c",
+       "mkdir \"$1\" && tar -C \"$0\" --exclude=./build --exclude=./.git --exclude=./python/build "
+       "--exclude='*.egg-info' -cf - . | tar -C \"$1\" -xf - && \"$2\" -m venv \"$3\" && "
+       "cd \"$1\" && \"$3/bin/pip\" install ./python",
+       kSource, tree, kPython, venv},
+      {"", {"CMAKE_BUILD_PARALLEL_LEVEL=4", "PIP_NO_INDEX=1", "PIP_NO_CACHE_DIR=1", "PIP_DISABLE_PIP_VERSION_CHECK=1"},
+       ""});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  writeSampleGazet(dir, "pip", dir.file("gazet.dat"));
+  writeFile(dir.file("host.py"), std::string(kInstalledHost));
+  r = runProcess({venv + "/bin/python", dir.file("host.py"), dir.file("gazet.dat")},
+                 {dir.path(), {"LC_ALL=C.UTF-8", "PYTHONDONTWRITEBYTECODE=1"}, ""});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, installedHostOutput(dir.file("gazet.dat"), "pip"));
+}
 
 TEST(InstalledPrefix, PythonAndCHostsRun) {
   TempDir prefix, dir;
@@ -55,24 +105,20 @@ TEST(InstalledPrefix, PythonAndCHostsRun) {
     EXPECT_TRUE(fileExists(prefix.path() + file)) << file;
   }
   writeSampleGazet(dir, "inst", dir.file("gazet.dat"));
-  std::string lib = prefix.path() + "/" + GAZET_INSTALL_LIBDIR + "/librarudideza.so";
 
   // The installed gazet-lookup finds the installed library by itself.
   ProcessResult r = runProcess({prefix.path() + "/bin/gazet-lookup", "--data", dir.file("gazet.dat"), "1.2.3.4"},
                                {"", hostEnvironment({"LC_ALL=C.UTF-8"}), ""});
   EXPECT_EQ(r.out, "1.2.3.4\tAU\tdns inst\n") << r.err;
 
-  if (havePython()) {
+  if (!kPythonModuleDir.empty()) {
     writeFile(dir.file("host.py"), std::string(kInstalledHost));
     std::string site = prefix.path() + "/lib/" + GAZET_PYTHON_VERSION + "/dist-packages";
-    r = runProcess({kPython, dir.file("host.py"), dir.file("gazet.dat"), lib},
+    r = runProcess({kPython, dir.file("host.py"), dir.file("gazet.dat")},
                    {"", hostEnvironment({"LC_ALL=C.UTF-8", "PYTHONPATH=" + site, "PYTHONDONTWRITEBYTECODE=1"}),
                     ""});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "True\nPlace(country='北京', area='联通', first=IPv4Address('202.96.0.0'), "
-              "last=IPv4Address('202.96.63.255'))\n7 ('top', 'inst')\n1 " +
-                  dir.file("gazet.dat") + ".missing: 无法打开文件\n");
+    EXPECT_EQ(r.out, installedHostOutput(dir.file("gazet.dat"), "inst"));
   }
 
   // The threaded C example, built as the README says. A sanitized library

@@ -1,0 +1,125 @@
+#include "python/src/answer_cache.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+/* 2^15 Places and 2^14 texts: a few MB at most, whatever the addresses. */
+enum { kPlaceSetBits = 13, kTextSetBits = 12 };
+enum { kCacheLine = 64 };
+_Static_assert(sizeof(CacheSet) == kCacheLine, "a set fills one cache line");
+
+static int cacheInit(ObjectCache* cache, unsigned bits) {
+  /* Each set in one cache line: a lookup, and the read ahead, touch one. */
+  const size_t size = ((size_t)1 << bits) * sizeof(CacheSet);
+  cache->bits = bits;
+  cache->sets = aligned_alloc(kCacheLine, size);
+  if (cache->sets == NULL) return -1;
+  memset(cache->sets, 0, size);
+  return 0;
+}
+
+static void cacheClear(ObjectCache* cache) {
+  /* Detached first: releasing an entry may run Python code. */
+  CacheSet* sets = cache->sets;
+  cache->sets = NULL;
+  if (sets == NULL) return;
+  for (size_t i = 0; i < (size_t)1 << cache->bits; ++i) {
+    for (int way = 0; way < kCacheWays; ++way) Py_XDECREF(sets[i].values[way]);
+  }
+  PyMem_Free(sets);
+}
+
+static CacheSet* setOf(const ObjectCache* cache, uintptr_t key) {
+  return &cache->sets[((uint64_t)key * UINT64_C(0x9E3779B97F4A7C15)) >> (64 - cache->bits)];
+}
+
+/* The entry of `key` (a new reference), or NULL. */
+static PyObject* cacheFind(const ObjectCache* cache, uintptr_t key) {
+  CacheSet* set = setOf(cache, key);
+  for (int way = 0; way < kCacheWays; ++way) {
+    PyObject* value = set->values[way];
+    if (value != NULL && set->keys[way] == key) {
+      if (way > 0) {
+        set->keys[way] = set->keys[way - 1];
+        set->values[way] = set->values[way - 1];
+        set->keys[way - 1] = key;
+        set->values[way - 1] = value;
+      }
+      return Py_NewRef(value);
+    }
+  }
+  return NULL;
+}
+
+/* Keeps `value` (a reference of its own) as the entry of `key`. */
+static void cacheKeep(const ObjectCache* cache, uintptr_t key, PyObject* value) {
+  CacheSet* set = setOf(cache, key);
+  PyObject* old = set->values[kCacheWays - 1];
+  set->keys[kCacheWays - 1] = key;
+  set->values[kCacheWays - 1] = Py_NewRef(value);
+  Py_XDECREF(old);
+}
+
+int answerCacheInit(AnswerCache* cache) {
+  if (cacheInit(&cache->texts, kTextSetBits) < 0 || cacheInit(&cache->places, kPlaceSetBits) < 0) {
+    answerCacheClear(cache);
+    PyErr_NoMemory();
+    return -1;
+  }
+  return 0;
+}
+
+void answerCacheClear(AnswerCache* cache) {
+  cacheClear(&cache->places);
+  cacheClear(&cache->texts);
+}
+
+PyObject* textOf(AnswerCache* cache, const char* bytes, size_t length) {
+  PyObject* text = cacheFind(&cache->texts, (uintptr_t)bytes);
+  if (text != NULL) return text;
+  text = PyUnicode_Decode(bytes, (Py_ssize_t)length, "gbk", "replace");
+  if (text != NULL) cacheKeep(&cache->texts, (uintptr_t)bytes, text);
+  return text;
+}
+
+Place* placeOfAnswer(AnswerCache* cache, const gazet_answer* answer) {
+  /* A range is named by its first address. */
+  Place* place = (Place*)cacheFind(&cache->places, answer->first);
+  if (place != NULL) return place;
+  PyObject* country = textOf(cache, answer->country, answer->country_length);
+  if (country == NULL) return NULL;
+  PyObject* area = textOf(cache, answer->area, answer->area_length);
+  if (area == NULL) {
+    Py_DECREF(country);
+    return NULL;
+  }
+  place = newPlace(country, area, answer->first, answer->last);
+  if (place != NULL) cacheKeep(&cache->places, answer->first, (PyObject*)place);
+  return place;
+}
+
+void prefetchSets(const AnswerCache* cache, const gazet_answer* answer) {
+  __builtin_prefetch(setOf(&cache->places, answer->first));
+  __builtin_prefetch(setOf(&cache->texts, (uintptr_t)answer->country));
+  __builtin_prefetch(setOf(&cache->texts, (uintptr_t)answer->area));
+}
+
+void prefetchEntries(const AnswerCache* cache, const gazet_answer* answer) {
+  /* The Place that answers, or else the one it replaces and the texts a
+   * new one takes. */
+  const CacheSet* places = setOf(&cache->places, answer->first);
+  for (int way = 0; way < kCacheWays; ++way) {
+    if (places->values[way] != NULL && places->keys[way] == answer->first) {
+      __builtin_prefetch(places->values[way], 1);
+      return;
+    }
+  }
+  if (places->values[kCacheWays - 1] != NULL) __builtin_prefetch(places->values[kCacheWays - 1], 1);
+  const char* texts[2] = {answer->country, answer->area};
+  for (int i = 0; i < 2; ++i) {
+    const CacheSet* set = setOf(&cache->texts, (uintptr_t)texts[i]);
+    for (int way = 0; way < kCacheWays; ++way) {
+      if (set->values[way] != NULL && set->keys[way] == (uintptr_t)texts[i]) __builtin_prefetch(set->values[way], 1);
+    }
+  }
+}

@@ -1,0 +1,196 @@
+#include "python/src/place.h"
+
+#include <stddef.h>
+
+#include "python/src/address.h"
+
+enum { kFieldCount = 4 };
+
+Place* newPlace(PyObject* country, PyObject* area, uint32_t first, uint32_t last) {
+  Place* place = PyObject_New(Place, &PlaceType);
+  if (place == NULL) {
+    Py_DECREF(country);
+    Py_DECREF(area);
+    return NULL;
+  }
+  place->country = country;
+  place->area = area;
+  place->first = first;
+  place->last = last;
+  return place;
+}
+
+/* The IPv4Address of bound `which` (0 first, 1 last); a new reference. */
+static PyObject* bound(const Place* self, int which) {
+  return PyObject_CallFunction(gazetpy.ipv4Address, "k", (unsigned long)(which == 0 ? self->first : self->last));
+}
+
+static PyObject* asTuple(Place* self) {
+  PyObject* first = bound(self, 0);
+  PyObject* last = first == NULL ? NULL : bound(self, 1);
+  if (last == NULL) {
+    Py_XDECREF(first);
+    return NULL;
+  }
+  PyObject* tuple = PyTuple_Pack(kFieldCount, self->country, self->area, first, last);
+  Py_DECREF(first);
+  Py_DECREF(last);
+  return tuple;
+}
+
+static PyObject* placeNew(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  static char* names[] = {"country", "area", "first", "last", NULL};
+  PyObject *country, *area, *first, *last;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "UUOO:Place", names, &country, &area, &first, &last)) {
+    return NULL;
+  }
+  uint32_t from, to;
+  if (readAddress(first, &from) < 0 || readAddress(last, &to) < 0) return NULL;
+  (void)type;
+  Py_INCREF(country);
+  Py_INCREF(area);
+  return (PyObject*)newPlace(country, area, from, to);
+}
+
+static void placeDealloc(Place* self) {
+  Py_DECREF(self->country);
+  Py_DECREF(self->area);
+  PyObject_Free(self);
+}
+
+static PyObject* placeRepr(Place* self) {
+  PyObject* fields = asTuple(self);
+  if (fields == NULL) return NULL;
+  PyObject* text = PyUnicode_FromFormat("Place(country=%R, area=%R, first=%R, last=%R)",
+                                        PyTuple_GET_ITEM(fields, 0), PyTuple_GET_ITEM(fields, 1),
+                                        PyTuple_GET_ITEM(fields, 2), PyTuple_GET_ITEM(fields, 3));
+  Py_DECREF(fields);
+  return text;
+}
+
+static PyObject* placeCompare(PyObject* self, PyObject* other, int op) {
+  int otherIsPlace = Py_IS_TYPE(other, &PlaceType);
+  if (otherIsPlace && (op == Py_EQ || op == Py_NE)) {
+    Place *a = (Place*)self, *b = (Place*)other;
+    int equal = a->first == b->first && a->last == b->last;
+    if (equal) equal = PyObject_RichCompareBool(a->country, b->country, Py_EQ);
+    if (equal == 1) equal = PyObject_RichCompareBool(a->area, b->area, Py_EQ);
+    if (equal < 0) return NULL;
+    return PyBool_FromLong(op == Py_EQ ? equal : !equal);
+  }
+  if (!otherIsPlace && !PyTuple_Check(other)) Py_RETURN_NOTIMPLEMENTED;
+  /* Against a tuple, or an order: as the tuple it reads as. */
+  PyObject* mine = asTuple((Place*)self);
+  PyObject* theirs = otherIsPlace ? asTuple((Place*)other) : Py_NewRef(other);
+  PyObject* result = mine != NULL && theirs != NULL ? PyObject_RichCompare(mine, theirs, op) : NULL;
+  Py_XDECREF(mine);
+  Py_XDECREF(theirs);
+  return result;
+}
+
+static Py_hash_t placeHash(Place* self) {
+  /* The hash of the tuple it equals. */
+  PyObject* fields = asTuple(self);
+  if (fields == NULL) return -1;
+  Py_hash_t hash = PyObject_Hash(fields);
+  Py_DECREF(fields);
+  return hash;
+}
+
+static Py_ssize_t placeLength(PyObject* self) {
+  (void)self;
+  return kFieldCount;
+}
+
+static PyObject* placeItem(Place* self, Py_ssize_t i) {
+  switch (i) {
+    case 0: return Py_NewRef(self->country);
+    case 1: return Py_NewRef(self->area);
+    case 2: return bound(self, 0);
+    case 3: return bound(self, 1);
+    default:
+      PyErr_SetString(PyExc_IndexError, "Place index out of range");
+      return NULL;
+  }
+}
+
+static PyObject* placeSubscript(Place* self, PyObject* key) {
+  if (PyIndex_Check(key)) {
+    Py_ssize_t i = PyNumber_AsSsize_t(key, PyExc_IndexError);
+    if (i == -1 && PyErr_Occurred()) return NULL;
+    return placeItem(self, i < 0 ? i + kFieldCount : i);
+  }
+  PyObject* fields = asTuple(self);
+  if (fields == NULL) return NULL;
+  PyObject* part = PyObject_GetItem(fields, key);
+  Py_DECREF(fields);
+  return part;
+}
+
+static PyObject* placeIter(PyObject* self) { return PySeqIter_New(self); }
+
+static PyObject* placeReduce(Place* self, PyObject* unused) {
+  (void)unused;
+  PyObject* fields = asTuple(self);
+  if (fields == NULL) return NULL;
+  return Py_BuildValue("(ON)", (PyObject*)&PlaceType, fields);
+}
+
+static PyObject* getFirst(Place* self, void* unused) {
+  (void)unused;
+  return bound(self, 0);
+}
+static PyObject* getLast(Place* self, void* unused) {
+  (void)unused;
+  return bound(self, 1);
+}
+
+static PyMemberDef placeMembers[] = {
+    GAZETPY_MEMBER(Place, country, "The country text (str)."),
+    GAZETPY_MEMBER(Place, area, "The area text (str)."),
+    {NULL, 0, 0, 0, NULL},
+};
+
+static PyGetSetDef placeGetters[] = {
+    {"first", (getter)getFirst, NULL, "The first address of the range (ipaddress.IPv4Address).", NULL},
+    {"last", (getter)getLast, NULL, "The last address of the range (ipaddress.IPv4Address).", NULL},
+    {NULL, NULL, NULL, NULL, NULL},
+};
+
+static PyMethodDef placeMethods[] = {
+    {"__reduce__", (PyCFunction)placeReduce, METH_NOARGS, NULL},
+    {NULL, NULL, 0, NULL},
+};
+
+static PySequenceMethods placeSequence = {
+    .sq_length = placeLength,
+    .sq_item = (ssizeargfunc)placeItem,
+};
+
+static PyMappingMethods placeMapping = {
+    .mp_length = placeLength,
+    .mp_subscript = (binaryfunc)placeSubscript,
+};
+
+PyTypeObject PlaceType = {
+    PyVarObject_HEAD_INIT(NULL, 0)
+    .tp_name = "gazet.Place",
+    .tp_doc = PyDoc_STR(
+        "Place(country, area, first, last)\n--\n\n"
+        "The place of an address: its country and area texts (str), and the first\n"
+        "and last address (ipaddress.IPv4Address) of the range around it that has\n"
+        "this answer. Reads as, and equals, the tuple (country, area, first, last)."),
+    .tp_basicsize = sizeof(Place),
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_new = placeNew,
+    .tp_dealloc = (destructor)placeDealloc,
+    .tp_repr = (reprfunc)placeRepr,
+    .tp_hash = (hashfunc)placeHash,
+    .tp_richcompare = placeCompare,
+    .tp_iter = placeIter,
+    .tp_as_sequence = &placeSequence,
+    .tp_as_mapping = &placeMapping,
+    .tp_members = placeMembers,
+    .tp_getset = placeGetters,
+    .tp_methods = placeMethods,
+};
