@@ -4,8 +4,8 @@
 // address, a batch, eight threads on one handle; the Python module beside a
 // dict), the same through the core (also for each kind of prefix on its
 // own) and through the plain binary searches for comparison, the load of
-// the packed and the plain file next to its parts (liblzma alone unpacking
-// the stream; validating and building the table).
+// the packed and the plain file next to its parts (the decoder alone
+// unpacking the stream; validating and building the table).
 // The memory a load keeps is measured in a fresh process, where every page
 // counts however it was allocated (bench/reload_host.cpp).
 //
@@ -287,7 +287,7 @@ BENCHMARK(BM_LoadPackedFile)->Unit(benchmark::kMillisecond);
 void BM_LoadPlainFile(benchmark::State& state) { loadRepeatedly(state, false); }
 BENCHMARK(BM_LoadPlainFile)->Unit(benchmark::kMillisecond);
 
-// liblzma alone, decoding the packed file's stream into a buffer it already has.
+// The decoder alone, decoding the packed file's stream into a buffer it already has.
 void BM_UnpackStreamOnly(benchmark::State& state) {
   RealData* d = realData(state);
   if (d == nullptr) return;

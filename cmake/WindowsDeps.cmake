@@ -1,7 +1,8 @@
 # The libraries of the Windows build, all linked statically so that the
-# programs and the DLL import system DLLs only: zlib and libgcrypt from
-# Debian's MinGW packages, liblzma and Boost.Program_options built by
+# programs and the DLL import system DLLs only: zlib from Debian's MinGW
+# package, liblzma and Boost.Program_options built by
 # scripts/windows-deps.sh, GoogleTest compiled here from Debian's sources.
+# MD5 is the system's (CryptoAPI), the LZMA decoder the SDK's (gazetfmt/).
 set(GAZET_WINDOWS_DEPS "${PROJECT_SOURCE_DIR}/build/windows-deps/prefix" CACHE PATH
     "Where scripts/windows-deps.sh put liblzma and Boost.Program_options")
 set(GAZET_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to compile")
@@ -23,14 +24,6 @@ target_compile_definitions(LibLZMA::LibLZMA INTERFACE LZMA_API_STATIC)
 
 find_library(GAZET_ZLIB_ARCHIVE libz.a REQUIRED)
 gazet_static_import(ZLIB::ZLIB "${GAZET_ZLIB_ARCHIVE}")
-find_library(GAZET_GPG_ERROR_ARCHIVE libgpg-error.a REQUIRED)
-gazet_static_import(gazet_gpg_error "${GAZET_GPG_ERROR_ARCHIVE}")
-set_target_properties(gazet_gpg_error PROPERTIES INTERFACE_LINK_LIBRARIES ws2_32)
-find_library(GAZET_GCRYPT_ARCHIVE libgcrypt.a REQUIRED)
-gazet_static_import(gazet_gcrypt "${GAZET_GCRYPT_ARCHIVE}")
-set_target_properties(gazet_gcrypt PROPERTIES INTERFACE_LINK_LIBRARIES gazet_gpg_error)
-set(GCRYPT_LIBRARY gazet_gcrypt)
-find_path(GCRYPT_INCLUDE_DIR gcrypt.h REQUIRED)
 
 find_package(Threads REQUIRED)
 if(GAZET_BUILD_TESTS)

@@ -1,5 +1,5 @@
 # Cross build for 32-bit Windows with MinGW-w64 (POSIX threads), as Debian
-# ships it. The sysroot holds Debian's MinGW zlib and libgcrypt; liblzma and
+# ships it. The sysroot holds Debian's MinGW zlib; liblzma and
 # Boost.Program_options come from scripts/windows-deps.sh.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)

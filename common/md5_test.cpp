@@ -9,7 +9,7 @@ namespace {
 
 std::string hexDigest(std::string_view text) {
   uint8_t digest[kMd5Size];
-  md5(ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()), digest);
+  if (!md5(ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()), digest)) return "refused";
   static const char kHex[] = "0123456789abcdef";
   std::string hex;
   for (uint8_t b : digest) {

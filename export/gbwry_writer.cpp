@@ -90,7 +90,11 @@ WriteOutcome writeGbwryFile(const Model& model, const std::string& outputPath, u
   putU32(p + kMarkerOffset, kMarker);
   putU32(p + kRecordCountOffset, recordCount);
   putU16(p + kTextCountOffset, uint16_t(textCount));
-  md5(ByteSpan(p + kMarkerOffset, size - kMarkerOffset), p + kDigestOffset);
+  if (!md5(ByteSpan(p + kMarkerOffset, size - kMarkerOffset), p + kDigestOffset)) {
+    // The platform's MD5 refused: no sealed file to write.
+    reportOutputResult(outputPath, {OutputStatus::kCannotCreate, 0}, "无法生成");
+    return kOutputFailed;
+  }
 
   OutputResult result = writeWholeFile(outputPath, ByteSpan(p, size));
   image.reset();

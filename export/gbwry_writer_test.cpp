@@ -35,7 +35,7 @@ WriterRun runWriter(const Model& model, const std::string& path, uint32_t inputS
 
 std::vector<uint8_t> digestOfBody(const std::vector<uint8_t>& file) {
   std::vector<uint8_t> digest(kMd5Size);
-  md5(ByteSpan(file).subspan(16), digest.data());
+  EXPECT_TRUE(md5(ByteSpan(file).subspan(16), digest.data()));
   return digest;
 }
 

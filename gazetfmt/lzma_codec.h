@@ -1,6 +1,11 @@
 // The one place that knows the LZMA codec: pack a payload into a raw LZMA1
 // stream without an end marker, unpack a raw stream of known length. What
 // surrounds the stream in a file is the file format's business.
+//
+// Two implementations of one stream format: packing is liblzma's encoder
+// (lzma_codec_pack.cpp, target gazet_gazetfmt_pack), unpacking the LZMA
+// SDK's decoder (lzma_codec_unpack.cpp, in gazet_gazetfmt), which needs no
+// library of its own, so that the lookup library links no liblzma.
 #pragma once
 
 #include <cstdint>
@@ -34,16 +39,20 @@ PackCode packLzma(ByteSpan payload, uint8_t* out, size_t capacity, size_t* produ
 
 enum class UnpackStatus {
   kOk,
-  kBadProperties,  // first property byte 225 or more, or values the decoder refuses
+  kBadProperties,  // first property byte 225 or more
+  kNoMemory,       // no memory for the decoder's work area
   kDecodeError,    // corrupt stream, or one that ends before outLength bytes
 };
 
-// The version of the LZMA implementation linked in, for the version text.
+// The version of the LZMA encoder linked in, for the version text.
 const char* lzmaCodecVersion();
 
 // Decodes `stream` into exactly `outLength` bytes at `out`; a stream with or
 // without an end marker after those bytes is accepted. Decoding stops at
-// outLength.
+// outLength. `out` is the decoder's whole history, so the stored dictionary
+// size allocates nothing; the work area it takes from the C heap is its
+// probability tables, 16 KiB for the properties packLzma writes and at most
+// 6 MiB (lc 8, lp 4). What is in `out` after a failure is unspecified.
 UnpackStatus unpackLzma(const uint8_t properties[kLzmaPropertiesSize], ByteSpan stream,
                         uint8_t* out, size_t outLength);
 

@@ -28,15 +28,16 @@ struct PackedHead {
 };
 static_assert(PackedHead::kPayloadLengthAt + 8 == kPackedHeadSize);
 
-// Packs `payload` into its block, head and stream. The block must stay below
+// Packs `payload` into its block, head and stream (target
+// gazet_gazetfmt_pack). The block must stay below
 // the payload's length with one byte to spare (the filter byte of the
 // classic in-memory format): a payload under 15 bytes never fits. The codes
 // are those of packLzma; `block` is empty unless packing succeeds.
 PackCode packPayload(ByteSpan payload, Bytes* block, const PackProgress& progress = nullptr);
 
 // Unpacks a block into exactly `outLength` bytes at `out`, with the
-// properties from its head. kDecodeError when the block is shorter than its
-// head.
+// properties from its head (unpackLzma). kDecodeError when the block is
+// shorter than its head.
 UnpackStatus unpackPayload(ByteSpan block, uint8_t* out, size_t outLength);
 
 }  // namespace gazet

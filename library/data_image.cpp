@@ -8,6 +8,16 @@
 namespace gazet {
 namespace {
 
+LoadStatus loadStatusOf(UnpackStatus status) {
+  switch (status) {
+    case UnpackStatus::kOk: return LoadStatus::kLoaded;
+    case UnpackStatus::kBadProperties: return LoadStatus::kBadProperties;
+    case UnpackStatus::kNoMemory: return LoadStatus::kNoMemory;
+    case UnpackStatus::kDecodeError: return LoadStatus::kUnpackFailed;
+  }
+  return LoadStatus::kUnpackFailed;
+}
+
 LoadStatus unpackPacked(const OwnedBytes& file, const GazetHeader& h, OwnedBytes* image) {
   const uint64_t p = h.packedOffset, c = h.packedLength, u = h.unpackedLength;
   // The block must lie inside the file and hold at least its 13-byte head.
@@ -15,11 +25,10 @@ LoadStatus unpackPacked(const OwnedBytes& file, const GazetHeader& h, OwnedBytes
   if (!image->allocate(size_t(p + u))) return LoadStatus::kNoMemory;
   uint8_t* out = image->data.get();
   ByteSpan block(file.data.get() + p, size_t(c));
-  UnpackStatus unpacked = unpackPayload(block, out + p, size_t(u));
-  if (unpacked != UnpackStatus::kOk) {
+  const LoadStatus unpacked = loadStatusOf(unpackPayload(block, out + p, size_t(u)));
+  if (unpacked != LoadStatus::kLoaded) {
     *image = OwnedBytes();
-    return unpacked == UnpackStatus::kBadProperties ? LoadStatus::kBadProperties
-                                                    : LoadStatus::kUnpackFailed;
+    return unpacked;
   }
   std::memcpy(out, file.data.get(), size_t(p));
   return LoadStatus::kLoaded;

@@ -7,7 +7,8 @@ namespace gazet {
 enum class LoadStatus {
   kLoaded,
   kCannotOpen,     // the file does not open for reading
-  kNoMemory,       // no memory for the file, the unpacked image or the lookup table
+  kNoMemory,       // no memory for the file, the unpacked image, the decoder's work area
+                   // or the lookup table
   kCannotRead,     // the read failed or delivered fewer bytes than the file holds
   kDamaged,        // too short, checksum mismatch, or an image that does not hold together
   kBadVersion,     // version other than 3

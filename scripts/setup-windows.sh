@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the 32-bit Windows build and its tests need: the MinGW-w64
-# cross compiler, wine (with its 32-bit part), Debian's MinGW builds of zlib
-# and libgcrypt, Xvfb for the message-box tests and pefile for the checks of
-# the built files. Does nothing when all of it is there.
+# cross compiler, wine (with its 32-bit part), Debian's MinGW build of zlib,
+# Xvfb for the message-box tests and pefile for the checks of the built
+# files. Does nothing when all of it is there.
 set -euo pipefail
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
 packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
-          libz-mingw-w64-dev libgcrypt-mingw-w64-dev xvfb xauth python3-pefile dpkg-dev)
+          libz-mingw-w64-dev xvfb xauth python3-pefile dpkg-dev)
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libboost-program-options-dev
-          liblzma-dev zlib1g-dev libgcrypt20-dev googletest libgtest-dev libbenchmark-dev
+          liblzma-dev lzma-dev zlib1g-dev libgcrypt20-dev googletest libgtest-dev libbenchmark-dev
           python3 xz-utils locales)
 packages+=(libmaxminddb-dev mmdb-bin python3-maxminddb nginx libnginx-mod-http-geoip2)  # tests: MaxMind DB readers
 # The Python module's build, its stub's check, its benchmark's peer and that peer's data file.

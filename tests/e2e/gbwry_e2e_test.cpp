@@ -89,7 +89,7 @@ TEST(GbwryEndToEnd, ConvertsTheFirst20000EntriesOfTheRealDatabase) {
   EXPECT_LE(n, 20000u);
   EXPECT_GT(t, 1000u);
   uint8_t digest[kMd5Size];
-  md5(ByteSpan(file).subspan(16), digest);
+  ASSERT_TRUE(md5(ByteSpan(file).subspan(16), digest));
   EXPECT_TRUE(std::equal(digest, digest + kMd5Size, file.begin()));
 
   // The text area is the whole pool: offsets chain through the terminators

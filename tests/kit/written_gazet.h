@@ -1,22 +1,22 @@
 // Reading written gazet.dat files back in tests, independently of the
-// writer: the packed block is decoded by liblzma's decoder of the classic
-// .lzma format, whose 13-byte head (properties, u64 length) the block
-// carries, and every answer goes through the reference resolution.
+// writer: the packed block is decoded by the library's decoder (the LZMA
+// SDK's, not the writer's liblzma), its head's length checked against the
+// header's, and every answer goes through the reference resolution.
 #pragma once
-
-#include <lzma.h>
 
 #include <string>
 
 #include "gazetfmt/gazet_view.h"
+#include "gazetfmt/packed_block.h"
 #include "source/model.h"
 #include "tests/kit/reference_text.h"
 
 namespace gazet {
 
 // The plain image of a file: the file itself, or the header followed by the
-// decoded payload. False when a packed block does not decode to exactly
-// unpackedLength bytes.
+// decoded payload. False when a packed block does not follow the header
+// directly to the end of the file, or does not decode to exactly
+// unpackedLength bytes, the length its own head gives as well.
 inline bool plainImageOf(const Bytes& file, Bytes* plain) {
   GazetHeader header;
   if (!GazetHeader::decodeFrom(ByteSpan(file), &header)) return false;
@@ -24,19 +24,17 @@ inline bool plainImageOf(const Bytes& file, Bytes* plain) {
     *plain = file;
     return true;
   }
-  if (file.size() != kGazetHeaderSize + uint64_t(header.packedLength)) return false;
+  if (header.packedOffset != kGazetHeaderSize ||
+      file.size() != kGazetHeaderSize + uint64_t(header.packedLength)) {
+    return false;
+  }
+  const ByteSpan block = ByteSpan(file).subspan(kGazetHeaderSize);
+  PackedHead head;
+  if (!PackedHead::decodeFrom(block, &head) || head.payloadLength != header.unpackedLength) return false;
   plain->assign(file.begin(), file.begin() + kGazetHeaderSize);
   plain->resize(kGazetHeaderSize + uint64_t(header.unpackedLength));
-  lzma_stream strm = LZMA_STREAM_INIT;
-  if (lzma_alone_decoder(&strm, UINT64_MAX) != LZMA_OK) return false;
-  strm.next_in = file.data() + kGazetHeaderSize;
-  strm.avail_in = header.packedLength;
-  strm.next_out = plain->data() + kGazetHeaderSize;
-  strm.avail_out = header.unpackedLength;
-  lzma_ret ret = lzma_code(&strm, LZMA_FINISH);
-  bool ok = ret == LZMA_STREAM_END && strm.avail_out == 0 && strm.avail_in == 0;
-  lzma_end(&strm);
-  return ok;
+  return unpackPayload(block, plain->data() + kGazetHeaderSize, header.unpackedLength) ==
+         UnpackStatus::kOk;
 }
 
 // What a reader answers, as text; the unknown location's country is "?".

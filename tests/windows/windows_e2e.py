@@ -502,7 +502,7 @@ class Files(unittest.TestCase):
         self.assertEqual(pe.FILE_HEADER.Machine, 0x14C)
         self.assertEqual(pe.OPTIONAL_HEADER.Subsystem, 3)  # console
         imports = {e.dll.decode().upper() for e in pe.DIRECTORY_ENTRY_IMPORT}
-        system = {"KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL", "ADVAPI32.DLL", "WS2_32.DLL"}
+        system = {"KERNEL32.DLL", "MSVCRT.DLL", "USER32.DLL", "ADVAPI32.DLL"}
         self.assertTrue(imports <= system, imports)
         self.assertEqual(self.version_strings(pe), {
             "080404b0": {

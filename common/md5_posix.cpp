@@ -1,3 +1,4 @@
+// MD5 from libgcrypt.
 #include "common/md5.h"
 
 #include <gcrypt.h>
@@ -21,10 +22,11 @@ bool initGcrypt() {
 
 }  // namespace
 
-void md5(ByteSpan bytes, uint8_t* digest) {
+bool md5(ByteSpan bytes, uint8_t* digest) {
   static const bool ready = initGcrypt();  // thread-safe once-only initialisation
   (void)ready;
   gcry_md_hash_buffer(GCRY_MD_MD5, digest, bytes.data(), bytes.size());
+  return true;
 }
 
 }  // namespace gazet

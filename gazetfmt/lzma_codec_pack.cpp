@@ -1,3 +1,5 @@
+// Packing with liblzma's encoder: the tool and the tests pack, the library
+// never does.
 #include "gazetfmt/lzma_codec.h"
 
 #include <lzma.h>
@@ -77,38 +79,5 @@ PackCode packLzma(ByteSpan payload, uint8_t* out, size_t capacity, size_t* produ
 }
 
 const char* lzmaCodecVersion() { return lzma_version_string(); }
-
-UnpackStatus unpackLzma(const uint8_t properties[kLzmaPropertiesSize], ByteSpan stream,
-                        uint8_t* out, size_t outLength) {
-  uint8_t b = properties[0];
-  if (b >= 9 * 5 * 5) return UnpackStatus::kBadProperties;
-  lzma_options_lzma opt{};
-  opt.lc = b % 9;
-  opt.lp = (b % 45) / 9;
-  opt.pb = b / 45;
-  // The decoder never needs more history than it produces, so a huge stored
-  // dictionary size cannot make it allocate more than the output.
-  uint64_t dict = getU32(properties + 1);
-  opt.dict_size = uint32_t(std::clamp<uint64_t>(dict, LZMA_DICT_SIZE_MIN,
-                                                std::max<uint64_t>(outLength, LZMA_DICT_SIZE_MIN)));
-  opt.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-  lzma_set_ext_size(opt, uint64_t(outLength));
-  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
-
-  lzma_stream strm = LZMA_STREAM_INIT;
-  lzma_ret ret = lzma_raw_decoder(&strm, filters);
-  if (ret == LZMA_OPTIONS_ERROR) return UnpackStatus::kBadProperties;
-  if (ret != LZMA_OK) return UnpackStatus::kDecodeError;
-  strm.next_in = stream.data();
-  strm.avail_in = stream.size();
-  strm.next_out = out;
-  strm.avail_out = outLength;
-  do {
-    ret = lzma_code(&strm, LZMA_FINISH);
-  } while (ret == LZMA_OK);
-  bool ok = ret == LZMA_STREAM_END && strm.total_out == outLength;
-  lzma_end(&strm);
-  return ok ? UnpackStatus::kOk : UnpackStatus::kDecodeError;
-}
 
 }  // namespace gazet
