@@ -48,6 +48,7 @@ class FileReplacement {
   OutputResult begin();
   OutputResult append(ByteSpan bytes);
   OutputResult commit();
+  uint64_t written() const { return written_; }  // bytes appended so far
 
  private:
   void abandon();
@@ -61,7 +62,13 @@ class FileReplacement {
   OutputResult result_;
 };
 
-// The line for a write that failed part way: the path, then what went wrong.
-void printWriteFailure(const std::string& path, const OutputResult& result);
+// The system's text for the error number of an OutputResult, in the
+// console's character set where the system has one (Windows: its ANSI code
+// page).
+std::string systemErrorText(int error);
+
+// True when the error says that another program holds the file (Windows: a
+// loaded library cannot be replaced); never on POSIX systems.
+bool isSharingFailure(int error);
 
 }  // namespace gazet

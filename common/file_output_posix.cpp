@@ -9,8 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "common/console.h"
-
 namespace gazet {
 namespace {
 
@@ -178,8 +176,8 @@ OutputResult FileReplacement::commit() {
   return result_;
 }
 
-void printWriteFailure(const std::string& path, const OutputResult& result) {
-  ConsoleLine().text("写入失败: ").raw(path).text(" (").raw(std::strerror(result.error)).text(")").end();
-}
+std::string systemErrorText(int error) { return std::strerror(error); }
+
+bool isSharingFailure(int) { return false; }
 
 }  // namespace gazet

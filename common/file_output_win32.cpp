@@ -12,7 +12,6 @@
 
 #include <cstdio>
 
-#include "common/console.h"
 #include "common/file_output.h"
 
 namespace gazet {
@@ -119,7 +118,9 @@ OutputResult FileReplacement::append(ByteSpan bytes) {
   if (!writeAll(handleOf(fd_), bytes)) {
     result_ = {OutputStatus::kCannotWrite, int(GetLastError())};
     abandon();
+    return result_;
   }
+  written_ += bytes.size();
   return result_;
 }
 
@@ -153,14 +154,20 @@ OutputResult FileReplacement::commit() {
   return result_;
 }
 
-void printWriteFailure(const std::string& path, const OutputResult& result) {
+std::string systemErrorText(int error) {
   // The system's own text for the error, in the ANSI code page (GBK here).
   char text[512] = {};
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           DWORD(result.error), 0, text, sizeof text, nullptr);
+                           DWORD(error), 0, text, sizeof text, nullptr);
   while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) text[--n] = '\0';
-  std::string reason = n > 0 ? std::string(text, n) : "error " + std::to_string(DWORD(result.error));
-  ConsoleLine().text("写入失败: ").raw(path).text(" (").raw(reason).text(")").end();
+  return n > 0 ? std::string(text, n) : "error " + std::to_string(DWORD(error));
+}
+
+// A host that has the library loaded keeps it from being replaced: the
+// system then refuses the move over it.
+bool isSharingFailure(int error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_USER_MAPPED_FILE || error == ERROR_LOCK_VIOLATION;
 }
 
 }  // namespace gazet

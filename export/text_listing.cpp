@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "common/console.h"
 #include "common/dotted_address.h"
 #include "common/file_output.h"
 #include "common/huge_page_allocator.h"
@@ -82,7 +81,7 @@ WriteOutcome writeTextListing(const Model& model, const std::string& outputPath)
   FileReplacement file(outputPath);
   OutputResult result = file.begin();
   if (result.ok()) result = streamListing(model, file);
-  return reportOutputResult(outputPath, result, "无法生成") ? kOutputWritten : kOutputFailed;
+  return outcomeOf(outputPath, result, file.written());
 }
 
 }  // namespace gazet

@@ -2,28 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
-#include "common/console.h"
-#include "tests/kit/captured_stdout.h"
-#include "tests/kit/console_charset_scope.h"
 #include "tests/kit/model_builder.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {
-
-struct Written {
-  WriteOutcome outcome;
-  std::string printed;
-};
-
-Written writeListing(const Model& model, const std::string& path) {
-  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
-  CapturedStdout capture;
-  WriteOutcome outcome = writeTextListing(model, path);
-  return {outcome, capture.take()};
-}
 
 TEST(TextListingTest, WritesTheCountThenOneLinePerPlace) {
   struct Case {
@@ -49,10 +35,9 @@ TEST(TextListingTest, WritesTheCountThenOneLinePerPlace) {
   };
   for (Case& c : cases) {
     TempDir dir;
-    Written w = writeListing(c.model.model(), dir.file("ipdata.txt"));
-    EXPECT_TRUE(w.outcome.written) << c.name;
-    EXPECT_TRUE(w.outcome.printTiming) << c.name;
-    EXPECT_EQ(w.printed, "") << c.name;
+    WriteOutcome outcome = writeTextListing(c.model.model(), dir.file("ipdata.txt"));
+    EXPECT_TRUE(outcome.written()) << c.name;
+    EXPECT_EQ(outcome.size, c.listing.size()) << c.name;
     EXPECT_EQ(readFile(dir.file("ipdata.txt")), c.listing) << c.name;
   }
 }
@@ -61,7 +46,7 @@ TEST(TextListingTest, ReplacesAnExistingFileWhole) {
   TempDir dir;
   writeFile(dir.file("ipdata.txt"), std::string(1000, 'z'));
   Model model = ModelBuilder().add(0xFFFFFFFF, "A", "B").take();
-  ASSERT_TRUE(writeListing(model, dir.file("ipdata.txt")).outcome.written);
+  ASSERT_TRUE(writeTextListing(model, dir.file("ipdata.txt")).written());
   EXPECT_EQ(readFile(dir.file("ipdata.txt")), "1\r\n0.0.0.0\t255.255.255.255\tA\tB\r\n");
 }
 
@@ -70,18 +55,19 @@ TEST(TextListingTest, ReportsAnOutputItCannotWrite) {
   Model model = ModelBuilder().add(0xFFFFFFFF, "A", "B").take();
 
   std::string missing = dir.file("no-such-folder/ipdata.txt");
-  Written w = writeListing(model, missing);
-  EXPECT_FALSE(w.outcome.written);
-  EXPECT_TRUE(w.outcome.printTiming);
-  EXPECT_EQ(w.printed, "无法生成" + missing + "\n");
+  WriteOutcome outcome = writeTextListing(model, missing);
+  EXPECT_EQ(outcome.status, WriteStatus::kCannotCreate);
+  EXPECT_EQ(outcome.path, missing);
+  EXPECT_EQ(outcome.error, ENOENT);
 
   // A folder in the way: the file is written aside and cannot take its place.
   std::string folder = dir.file("taken");
   std::filesystem::create_directory(folder);
   writeFile(folder + "/keep", std::string("kept"));
-  w = writeListing(model, folder);
-  EXPECT_FALSE(w.outcome.written);
-  EXPECT_EQ(w.printed.rfind("写入失败: " + folder, 0), 0u) << w.printed;
+  outcome = writeTextListing(model, folder);
+  EXPECT_EQ(outcome.status, WriteStatus::kCannotWrite);
+  EXPECT_EQ(outcome.path, folder);
+  EXPECT_EQ(outcome.error, EISDIR);
   EXPECT_EQ(readFile(folder + "/keep"), "kept");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"taken"}));  // no temporary file left
 }

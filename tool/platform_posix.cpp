@@ -3,7 +3,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "export/library_file_writer.h"
 #include "tool/embedded_library.h"
 
 namespace gazet {
@@ -13,14 +12,17 @@ uint32_t tickMilliseconds() {
   return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-std::string executablePath() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : path.string();
-}
-
 const char kOwnLibraryFileName[] = "librarudideza.so";
 
-WriteOutcome writeOwnLibrary() { return writeLibraryFile(embeddedLibraryImage(), executablePath()); }
+ByteSpan ownLibraryImage() { return embeddedLibraryImage(); }
+
+bool ownLibraryPath(std::string* path) {
+  std::error_code error;
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error || exe.empty()) return false;
+  // The executable's folder, up to and including its last '/'.
+  *path = exe.substr(0, exe.rfind('/') + 1) + kOwnLibraryFileName;
+  return true;
+}
 
 }  // namespace gazet

@@ -1,0 +1,53 @@
+#include "tool/outputs.h"
+
+#include "common/console.h"
+#include "common/file_identity.h"
+#include "common/terminal.h"
+#include "export/gazet_builder.h"
+#include "export/gbwry_writer.h"
+#include "export/library_file_writer.h"
+#include "export/text_listing.h"
+#include "tool/driver.h"
+#include "tool/platform.h"
+
+namespace gazet {
+
+bool refuseOutput(const RunSettings& settings) {
+  // Replacing the input by its own conversion would lose the database.
+  if (!sameFile(settings.inputPath, settings.outputPath)) return false;
+  ConsoleLine().raw(settings.outputPath).text("是输入文件本身,未生成文件").end();
+  return true;
+}
+
+int writeConversion(const RunSettings& settings, Model& model, const InputSummary& input,
+                    bool* printTiming) {
+  const std::string& path = settings.outputPath;
+  if (settings.writeGazet) {
+    PackWatch watch = packingDisplay(standardOutputIsTerminal());
+    WriteOutcome outcome = buildGazetFile(model, {path, settings.useLzma}, watch);
+    if (!reportWrite(outcome, kCannotOpenText)) return kExitFailed;
+    printSizeSummary(input, "gazet", outcome.size);
+  } else if (settings.writeGbwry) {
+    printGbwryThanks();
+    WriteOutcome outcome = writeGbwryFile(model, path);
+    if (outcome.status == WriteStatus::kTooManyTexts) *printTiming = false;
+    if (!reportWrite(outcome, kCannotProduceText)) return kExitFailed;
+    if (outcome.size > kGbwryReaderLimit) printGbwryTooLargeWarning();
+    printSizeSummary(input, "gbwry", outcome.size);
+  } else {
+    if (!reportWrite(writeTextListing(model, path), kCannotProduceText)) return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int writeOwnLibrary() {
+  std::string path;
+  if (!ownLibraryPath(&path)) {
+    printLine("无法取得当前路径.");
+    return kExitFailed;
+  }
+  WriteOutcome outcome = writeLibraryFile(ownLibraryImage(), path);
+  return reportLibraryWrite(outcome, kOwnLibraryFileName) ? kExitOk : kExitFailed;
+}
+
+}  // namespace gazet
