@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -12,6 +11,7 @@
 #include "export/gazet_builder.h"
 #include "gazetfmt/packed_block.h"
 #include "tests/kit/model_builder.h"
+#include "tests/kit/output_errors.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/written_gazet.h"
 
@@ -197,7 +197,7 @@ TEST(GazetWriter, OutputThatCannotBeWrittenIsReportedAndNothingElse) {
   Written w = writeModel(sampleModel(), missing, false);
   EXPECT_EQ(w.outcome.status, WriteStatus::kCannotCreate);
   EXPECT_EQ(w.outcome.path, missing);
-  EXPECT_EQ(w.outcome.error, ENOENT);
+  EXPECT_EQ(w.outcome.error, kNoSuchFolderError);
 
   // A directory in the way: the rename fails and the directory stays.
   std::string directory = dir.file("taken");
@@ -205,7 +205,7 @@ TEST(GazetWriter, OutputThatCannotBeWrittenIsReportedAndNothingElse) {
   w = writeModel(sampleModel(), directory, false);
   EXPECT_EQ(w.outcome.status, WriteStatus::kCannotWrite);
   EXPECT_EQ(w.outcome.path, directory);
-  EXPECT_EQ(w.outcome.error, EISDIR);
+  EXPECT_EQ(w.outcome.error, kFolderInTheWayError);
   struct stat st;
   ASSERT_EQ(::stat(directory.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/md5.h"
 #include "tests/kit/model_builder.h"
+#include "tests/kit/output_errors.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
@@ -152,7 +152,7 @@ TEST(GbwryWriter, OutputThatCannotBeProducedIsReported) {
   WriteOutcome outcome = writeGbwryFile(b.model(), missing);
   EXPECT_EQ(outcome.status, WriteStatus::kCannotCreate);
   EXPECT_EQ(outcome.path, missing);
-  EXPECT_EQ(outcome.error, ENOENT);
+  EXPECT_EQ(outcome.error, kNoSuchFolderError);
 
   // A directory in the file's place: the write cannot be completed, and the
   // directory stays as it was.
@@ -162,7 +162,7 @@ TEST(GbwryWriter, OutputThatCannotBeProducedIsReported) {
   outcome = writeGbwryFile(b.model(), taken);
   EXPECT_EQ(outcome.status, WriteStatus::kCannotWrite);
   EXPECT_EQ(outcome.path, taken);
-  EXPECT_NE(outcome.error, 0);
+  EXPECT_EQ(outcome.error, kFolderInTheWayError);
   EXPECT_EQ(readFile(taken + "/keep"), "kept");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken"});  // no temporary left
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 
+#include "tests/kit/output_errors.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
@@ -41,7 +41,7 @@ TEST(LibraryFileWriter, NothingIsWrittenWithoutAnImageOrAFolder) {
   } cases[] = {
       {"no image", ByteSpan(), dir.file("librarudideza.so"), WriteStatus::kNoImage, 0},
       {"folder missing", ByteSpan(image), dir.file("no/librarudideza.so"), WriteStatus::kCannotCreate,
-       ENOENT},
+       kNoSuchFolderError},
   };
   for (const Case& c : cases) {
     WriteOutcome outcome = writeLibraryFile(c.image, c.path);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 
 #include "tests/kit/model_builder.h"
+#include "tests/kit/output_errors.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
@@ -58,7 +58,7 @@ TEST(TextListingTest, ReportsAnOutputItCannotWrite) {
   WriteOutcome outcome = writeTextListing(model, missing);
   EXPECT_EQ(outcome.status, WriteStatus::kCannotCreate);
   EXPECT_EQ(outcome.path, missing);
-  EXPECT_EQ(outcome.error, ENOENT);
+  EXPECT_EQ(outcome.error, kNoSuchFolderError);
 
   // A folder in the way: the file is written aside and cannot take its place.
   std::string folder = dir.file("taken");
@@ -67,7 +67,7 @@ TEST(TextListingTest, ReportsAnOutputItCannotWrite) {
   outcome = writeTextListing(model, folder);
   EXPECT_EQ(outcome.status, WriteStatus::kCannotWrite);
   EXPECT_EQ(outcome.path, folder);
-  EXPECT_EQ(outcome.error, EISDIR);
+  EXPECT_EQ(outcome.error, kFolderInTheWayError);
   EXPECT_EQ(readFile(folder + "/keep"), "kept");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"taken"}));  // no temporary file left
 }
