@@ -1,6 +1,7 @@
 #include "tool/outputs.h"
 
 #include "common/console.h"
+#include "common/executable_folder.h"
 #include "common/file_identity.h"
 #include "common/terminal.h"
 #include "export/gazet_builder.h"
@@ -41,12 +42,12 @@ int writeConversion(const RunSettings& settings, Model& model, const InputSummar
 }
 
 int writeOwnLibrary() {
-  std::string path;
-  if (!ownLibraryPath(&path)) {
+  std::string folder;
+  if (!executableFolder(&folder)) {
     printLine("无法取得当前路径.");
     return kExitFailed;
   }
-  WriteOutcome outcome = writeLibraryFile(ownLibraryImage(), path);
+  WriteOutcome outcome = writeLibraryFile(ownLibraryImage(), folder + kOwnLibraryFileName);
   return reportLibraryWrite(outcome, kOwnLibraryFileName) ? kExitOk : kExitFailed;
 }
 

@@ -1,9 +1,8 @@
 // What the tool asks of the operating system: a millisecond tick, and the
-// lookup library it carries with the place it is written to.
+// lookup library it carries, with its file name on this system.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "common/coding.h"
 
@@ -19,9 +18,5 @@ extern const char kOwnLibraryFileName[];
 // The library's file image inside this executable; empty when the build
 // left it out.
 ByteSpan ownLibraryImage();
-
-// Where the library is written: kOwnLibraryFileName in the folder of the
-// tool's executable. False when the executable's path is not available.
-bool ownLibraryPath(std::string* path);
 
 }  // namespace gazet

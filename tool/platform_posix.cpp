@@ -1,7 +1,6 @@
 #include "tool/platform.h"
 
 #include <chrono>
-#include <filesystem>
 
 #include "tool/embedded_library.h"
 
@@ -15,14 +14,5 @@ uint32_t tickMilliseconds() {
 const char kOwnLibraryFileName[] = "librarudideza.so";
 
 ByteSpan ownLibraryImage() { return embeddedLibraryImage(); }
-
-bool ownLibraryPath(std::string* path) {
-  std::error_code error;
-  std::string exe = std::filesystem::read_symlink("/proc/self/exe", error).string();
-  if (error || exe.empty()) return false;
-  // The executable's folder, up to and including its last '/'.
-  *path = exe.substr(0, exe.rfind('/') + 1) + kOwnLibraryFileName;
-  return true;
-}
 
 }  // namespace gazet
