@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/output_signals.h"
+
 namespace gazet {
 namespace {
 
@@ -94,7 +96,11 @@ FileReplacement::~FileReplacement() { abandon(); }
 void FileReplacement::abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  if (tempPath_.empty()) return;
+  whileSignalsWait([&] {
+    ::unlink(tempPath_.c_str());
+    releaseTemporary(tempPath_);
+  });
   tempPath_.clear();
 }
 
@@ -114,9 +120,13 @@ OutputResult FileReplacement::begin() {
   std::string pattern = dir + "." + targetPath_.substr(dir.size()) + ".tmp-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  fd_ = ::mkstemp(name.data());
-  if (fd_ < 0) return result_ = {OutputStatus::kCannotCreate, errno};
-  tempPath_ = name.data();
+  int error = 0;
+  whileSignalsWait([&] {
+    fd_ = ::mkstemp(name.data());
+    error = errno;
+    if (fd_ >= 0) guardTemporary(tempPath_ = name.data());
+  });
+  if (fd_ < 0) return result_ = {OutputStatus::kCannotCreate, error};
   if (exists && S_ISREG(target.st_mode)) {
     keepAttributes(fd_, target);
   } else if (::fchmod(fd_, creationMode()) != 0) {
@@ -165,11 +175,17 @@ OutputResult FileReplacement::commit() {
     fd_ = -1;
     if (closed != 0) {
       result_ = {OutputStatus::kCannotWrite, errno};
-    } else if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
-      result_ = {OutputStatus::kCannotWrite, errno};
     } else {
-      tempPath_.clear();
-      syncDirectory(directoryOf(targetPath_));
+      bool renamed = false;
+      whileSignalsWait([&] {
+        renamed = ::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
+        if (!renamed) result_ = {OutputStatus::kCannotWrite, errno};
+        if (renamed) releaseTemporary(tempPath_);
+      });
+      if (renamed) {
+        tempPath_.clear();
+        syncDirectory(directoryOf(targetPath_));
+      }
     }
   }
   abandon();

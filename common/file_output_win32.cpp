@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "common/file_output.h"
+#include "common/output_signals.h"
 
 namespace gazet {
 namespace {
@@ -72,7 +73,11 @@ FileReplacement::~FileReplacement() { abandon(); }
 void FileReplacement::abandon() {
   if (fd_ >= 0) _close(fd_);
   fd_ = -1;
-  if (!tempPath_.empty()) DeleteFileA(tempPath_.c_str());
+  if (tempPath_.empty()) return;
+  whileSignalsWait([&] {
+    DeleteFileA(tempPath_.c_str());
+    releaseTemporary(tempPath_);
+  });
   tempPath_.clear();
 }
 
@@ -94,14 +99,19 @@ OutputResult FileReplacement::begin() {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "%lx-%lx", GetCurrentProcessId(), ++counter + GetTickCount());
     std::string name = stem + suffix;
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD error = 0;
+    // Shared for deletion only, so that a Ctrl-C can remove it while it is open.
+    whileSignalsWait([&] {
+      h = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      error = GetLastError();
+      if (h != INVALID_HANDLE_VALUE) guardTemporary(tempPath_ = name);
+    });
     if (h == INVALID_HANDLE_VALUE) {
-      DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
       return result_ = {OutputStatus::kCannotCreate, int(error)};
     }
-    tempPath_ = name;
     fd_ = descriptorFor(h);
     if (fd_ < 0) {
       result_ = {OutputStatus::kCannotCreate, int(ERROR_TOO_MANY_OPEN_FILES)};
@@ -143,11 +153,15 @@ OutputResult FileReplacement::commit() {
     fd_ = -1;
     if (closed != 0) {
       result_ = {OutputStatus::kCannotWrite, int(ERROR_WRITE_FAULT)};
-    } else if (!MoveFileExA(tempPath_.c_str(), path_.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      result_ = {OutputStatus::kCannotWrite, int(GetLastError())};
     } else {
-      tempPath_.clear();
+      bool moved = false;
+      whileSignalsWait([&] {
+        moved = MoveFileExA(tempPath_.c_str(), path_.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        if (!moved) result_ = {OutputStatus::kCannotWrite, int(GetLastError())};
+        if (moved) releaseTemporary(tempPath_);
+      });
+      if (moved) tempPath_.clear();
     }
   }
   abandon();

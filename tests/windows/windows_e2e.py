@@ -13,6 +13,7 @@ import ctypes
 import itertools
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -196,6 +197,37 @@ class Tool(Workspace):
         rc, out = run_windows([windows_tool(), "-i", self.fixture, "-o", "NUL"], cwd=w)
         self.assertEqual(rc, 0, out)
         self.assertEqual(os.listdir(w), [])
+
+    def test_ctrl_c_removes_the_temporary_file(self):
+        """Ctrl-C (wine turns SIGINT into the console's event) while the
+        listing is written: the temporary file goes, the old listing stays."""
+        folder = self.folder("w")
+        source = os.path.join(folder, "big.dat")
+        make_qqwry("synthetic", 400000, 2000, source, 5)
+        listing = os.path.join(folder, "ipdata.txt")
+        caught = False
+        for _ in range(10):
+            with open(listing, "wb") as f:
+                f.write(b"old")
+            p = subprocess.Popen([ARGS.wine, windows_tool(), "-i", "big.dat", "-t"], cwd=folder,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            temporary = None
+            while p.poll() is None and temporary is None:
+                names = [n for n in os.listdir(folder) if n.startswith(".ipdata.txt.tmp-")]
+                temporary = names[0] if names else None
+            if temporary is not None:
+                os.kill(p.pid, signal.SIGSTOP)  # held while it writes
+                caught = os.path.exists(os.path.join(folder, temporary))
+                if caught:
+                    os.kill(p.pid, signal.SIGINT)
+                os.kill(p.pid, signal.SIGCONT)
+            p.wait(timeout=120)
+            if caught:
+                break
+        self.assertTrue(caught, "the listing was always written before the tool was held")
+        self.assertEqual(sorted(os.listdir(folder)), ["big.dat", "ipdata.txt"])
+        with open(listing, "rb") as f:
+            self.assertEqual(f.read(), b"old")
 
     def test_library_is_written_next_to_the_executable(self):
         tool_dir, work = self.folder("tool"), self.folder("work")
