@@ -1,5 +1,6 @@
 // Whole-file output: the content goes to a temporary file in the target's
-// directory, is flushed to disk and renamed over the target. A failure at any
+// directory (named by temporaryNameFor), is flushed to disk and renamed
+// over the target. A failure at any
 // step removes the temporary file, so an existing target keeps its content.
 // A target that is a symbolic link is followed to the file it finally names,
 // which is replaced; the link stays. A replaced file keeps its permission
@@ -9,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/coding.h"
 
@@ -27,6 +29,12 @@ struct OutputResult {
 };
 
 OutputResult writeWholeFile(const std::string& path, ByteSpan content);
+
+// The name of the temporary file of an output named `name`: "." + name +
+// `suffix`, with the name cut (at a character's start in UTF-8) so that the
+// whole stays within `nameMax` bytes, the longest name the folder takes.
+// Empty when `name` itself is longer than that: no such file can exist.
+std::string temporaryNameFor(std::string_view name, std::string_view suffix, size_t nameMax);
 
 // The piece a large output is written and started to disk in: where the
 // system allows it, the write-back of one piece begins while the next is

@@ -117,7 +117,11 @@ OutputResult FileReplacement::begin() {
   }
   if (!finalTarget(path_, &targetPath_)) return result_ = {OutputStatus::kCannotCreate, errno};
   std::string dir = directoryOf(targetPath_);
-  std::string pattern = dir + "." + targetPath_.substr(dir.size()) + ".tmp-XXXXXX";
+  long nameMax = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  std::string temporary = temporaryNameFor(std::string_view(targetPath_).substr(dir.size()), ".tmp-XXXXXX",
+                                           nameMax > 0 ? size_t(nameMax) : size_t(NAME_MAX));
+  if (temporary.empty()) return result_ = {OutputStatus::kCannotCreate, ENAMETOOLONG};
+  std::string pattern = dir + temporary;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int error = 0;

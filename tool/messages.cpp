@@ -12,6 +12,11 @@ constexpr std::string_view kPackingText = "正在LZMA压缩,请稍等...";
 // Wide enough to blank the longest progress suffix, " 100%".
 constexpr std::string_view kProgressBlank = "     ";
 
+// A line's end that names the system's reason: " (" reason ")".
+void endWithReason(ConsoleLine& line, int error) {
+  line.text(" (").raw(systemErrorText(error)).text(")").end();
+}
+
 void printPackResult(const PackOutcome& pack) {
   if (pack.code != kPackOk) {
     ConsoleLine().text("无法压缩数据.错误代码:").signedNumber(pack.code).end();
@@ -52,9 +57,11 @@ bool reportWrite(const WriteOutcome& outcome, std::string_view cannotCreate) {
   switch (outcome.status) {
     case WriteStatus::kWritten:
       return true;
-    case WriteStatus::kCannotCreate:
-      ConsoleLine().text(cannotCreate).raw(outcome.path).end();
+    case WriteStatus::kCannotCreate: {
+      ConsoleLine line;
+      endWithReason(line.text(cannotCreate).raw(outcome.path), outcome.error);
       return false;
+    }
     case WriteStatus::kCannotWrite:
       printWriteFailure(outcome);
       return false;
@@ -76,7 +83,9 @@ bool reportLibraryWrite(const WriteOutcome& outcome, std::string_view fileName) 
   // the system may only tell when the new file is moved over it.
   if (outcome.status == WriteStatus::kCannotCreate ||
       (outcome.status == WriteStatus::kCannotWrite && isSharingFailure(outcome.error))) {
-    ConsoleLine().text("生成").raw(fileName).text("时出现错误,请关闭正在调用").raw(fileName).text("的程序.").end();
+    ConsoleLine line;
+    line.text("生成").raw(fileName).text("时出现错误,请关闭正在调用").raw(fileName).text("的程序.");
+    endWithReason(line, outcome.error);
     return false;
   }
   if (outcome.status == WriteStatus::kNoImage) {
@@ -89,13 +98,8 @@ bool reportLibraryWrite(const WriteOutcome& outcome, std::string_view fileName) 
 }
 
 void printWriteFailure(const WriteOutcome& outcome) {
-  ConsoleLine()
-      .text("写入失败: ")
-      .raw(outcome.path)
-      .text(" (")
-      .raw(systemErrorText(outcome.error))
-      .text(")")
-      .end();
+  ConsoleLine line;
+  endWithReason(line.text("写入失败: ").raw(outcome.path), outcome.error);
 }
 
 void printSizeSummary(const InputSummary& input, std::string_view outputLabel, uint64_t outputSize) {

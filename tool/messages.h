@@ -23,15 +23,17 @@ struct InputSummary {
 inline constexpr std::string_view kCannotOpenText = "无法打开";     // gazet.dat
 inline constexpr std::string_view kCannotProduceText = "无法生成";  // gbwry.dat, the listing
 
-// The line for an output that was not written: `cannotCreate` and the path
-// when it could not be created; the path and the system's reason when the
-// write failed part way; the refusals (a record area too large, too many
-// texts for gbwry.dat). Prints nothing and returns true for a written output.
+// The line for an output that was not written: `cannotCreate`, the path
+// and the system's reason in brackets when it could not be created; the
+// path and the reason when the write failed part way; the refusals (a
+// record area too large, too many texts for gbwry.dat). Prints nothing and
+// returns true for a written output.
 bool reportWrite(const WriteOutcome& outcome, std::string_view cannotCreate);
 
 // The line of the library written next to the tool (`fileName` is its name
 // on this system): its size in whole KB, or the plea to close the programs
-// that use it when it could not be created or replaced.
+// that use it, with the system's reason, when it could not be created or
+// replaced.
 bool reportLibraryWrite(const WriteOutcome& outcome, std::string_view fileName);
 
 // "写入失败: " path " (" reason ")"

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "common/file_output.h"
 #include "export/gbwry_writer.h"
 #include "tests/kit/captured_stdout.h"
 #include "tests/kit/console_charset_scope.h"
 #include "tests/kit/model_builder.h"
+#include "tests/kit/output_errors.h"
 #include "tests/kit/temp_dir.h"
 #include "tool/driver.h"
 
@@ -120,6 +122,7 @@ TEST(ToolOutputs, GbwryWarnsAboveWhatSomeReadersLoadAfterWriting) {
 TEST(ToolOutputs, RefusalsAndFailuresNameTheirCause) {
   TempDir dir;
   const std::string missing = dir.file("no-such-folder/out");
+  const std::string reason = " (" + systemErrorText(kNoSuchFolderError) + ")\n";
   std::string half(size_t(kMaxRecordAreaSize / 2), 'a');
   struct Case {
     const char* name;
@@ -128,9 +131,9 @@ TEST(ToolOutputs, RefusalsAndFailuresNameTheirCause) {
     std::string printed;
     bool printTiming;
   } cases[] = {
-      {"gazet.dat not created", sampleModel(), "z", "无法打开" + missing + "\n", true},
-      {"gbwry.dat not created", sampleModel(), "g", kThanks + "无法生成" + missing + "\n", true},
-      {"listing not created", sampleModel(), "t", "无法生成" + missing + "\n", true},
+      {"gazet.dat not created", sampleModel(), "z", "无法打开" + missing + reason, true},
+      {"gbwry.dat not created", sampleModel(), "g", kThanks + "无法生成" + missing + reason, true},
+      {"listing not created", sampleModel(), "t", "无法生成" + missing + reason, true},
       {"too many texts for gbwry.dat", tooManyTextsForGbwry(), "g",
        kThanks + "错误:IP数据已经超过gbwry.dat格式所能容纳的最大容量,不能转换.\n", false},
       {"record area too large", ModelBuilder().add(0, half, half + "b").take(), "z",

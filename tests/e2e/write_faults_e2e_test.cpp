@@ -34,7 +34,7 @@ namespace {
 const std::vector<std::string> kUtf8Console = {"LC_ALL=C.UTF-8"};
 const std::string kOldContent = "the output of an earlier run";
 const std::string kLibraryFailure =
-    "生成librarudideza.so时出现错误,请关闭正在调用librarudideza.so的程序.\n";
+    "生成librarudideza.so时出现错误,请关闭正在调用librarudideza.so的程序. (Permission denied)\n";
 
 // One of the tool's outputs: its options, its default name and the line
 // that starts its message when the file cannot be created.
@@ -108,7 +108,7 @@ TEST(WriteFaults, AFolderThatCannotBeWrittenKeepsItsFile) {
                                  {dir.path(), kUtf8Console, ""});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("条有效数据\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n" + m.cannotCreate + out + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n" + m.cannotCreate + out + " (Permission denied)\n"), std::string::npos) << r.out;
     EXPECT_EQ(readFile(locked + "/" + m.output), kOldContent);
     EXPECT_EQ(namesIn(locked), std::vector<std::string>{m.output});
     ::chmod(locked.c_str(), 0755);
