@@ -1,6 +1,7 @@
 #include "tool/driver.h"
 
 #include "common/console.h"
+#include "common/file_identity.h"
 #include "common/gazet_version.h"
 #include "source/source_reader.h"
 #include "tool/options.h"
@@ -44,6 +45,8 @@ std::string timingLine(uint32_t start, uint32_t now) {
 }
 
 int runGazet(int argc, const char* const* argv) {
+  // An output that goes to standard output has it to itself.
+  if (isStandardOutput(requestedOutputPath(argc, argv))) setConsoleStream(ConsoleStream::kStandardError);
   printLine(kBanner);
   RunSettings settings;
   if (!parseOptions(argc, argv, &settings)) return kExitFailed;

@@ -24,7 +24,9 @@ int writeConversion(const RunSettings& settings, Model& model, const InputSummar
                     bool* printTiming) {
   const std::string& path = settings.outputPath;
   if (settings.writeGazet) {
-    PackWatch watch = packingDisplay(standardOutputIsTerminal());
+    bool terminal = consoleStream() == ConsoleStream::kStandardError ? standardErrorIsTerminal()
+                                                                     : standardOutputIsTerminal();
+    PackWatch watch = packingDisplay(terminal);
     WriteOutcome outcome = buildGazetFile(model, {path, settings.useLzma}, watch);
     if (!reportWrite(outcome, kCannotOpenText)) return kExitFailed;
     printSizeSummary(input, "gazet", outcome.size);
