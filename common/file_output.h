@@ -9,8 +9,10 @@
 // through instead: a rename would put a plain file in its place.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "common/coding.h"
 
@@ -31,10 +33,27 @@ struct OutputResult {
 OutputResult writeWholeFile(const std::string& path, ByteSpan content);
 
 // The name of the temporary file of an output named `name`: "." + name +
-// `suffix`, with the name cut (at a character's start in UTF-8) so that the
-// whole stays within `nameMax` bytes, the longest name the folder takes.
-// Empty when `name` itself is longer than that: no such file can exist.
-std::string temporaryNameFor(std::string_view name, std::string_view suffix, size_t nameMax);
+// `suffix`, with the name cut (at a character's start) so that the whole
+// stays within `nameMax` code units, the longest name the folder takes: in
+// bytes of UTF-8 on POSIX systems, in UTF-16 units on Windows. Empty when
+// `name` itself is longer than that: no such file can exist.
+template <class Char>
+std::basic_string<Char> temporaryNameFor(std::basic_string_view<Char> name,
+                                         std::basic_string_view<Char> suffix, size_t nameMax) {
+  if (name.size() > nameMax) return {};
+  size_t keep = std::min(name.size(), nameMax - std::min(nameMax, 1 + suffix.size()));
+  // Not inside a character: not before a UTF-8 continuation byte
+  // (10xxxxxx), nor before the low half of a UTF-16 surrogate pair.
+  auto continues = [](Char c) {
+    auto unit = uint32_t(std::make_unsigned_t<Char>(c));
+    return sizeof(Char) == 1 ? (unit & 0xC0) == 0x80 : unit >= 0xDC00 && unit <= 0xDFFF;
+  };
+  while (keep > 0 && keep < name.size() && continues(name[keep])) --keep;
+  std::basic_string<Char> temporary(1, Char('.'));
+  temporary.append(name.substr(0, keep));
+  temporary.append(suffix);
+  return temporary;
+}
 
 // The piece a large output is written and started to disk in: where the
 // system allows it, the write-back of one piece begins while the next is
@@ -74,6 +93,12 @@ class FileReplacement {
 // console's character set where the system has one (Windows: its ANSI code
 // page).
 std::string systemErrorText(int error);
+
+// True when `path` names a device that Windows opens in place of a file
+// (PRN, AUX, COM0 to COM9, LPT0 to LPT9, with any extension, as aux.dat):
+// such an output is refused. NUL and CON are written through; a \\?\ path
+// names no device. Never on POSIX systems.
+bool isReservedDeviceName(const std::string& path);
 
 // True when the error says that another program holds the file (Windows: a
 // loaded library cannot be replaced); never on POSIX systems.

@@ -118,8 +118,9 @@ OutputResult FileReplacement::begin() {
   if (!finalTarget(path_, &targetPath_)) return result_ = {OutputStatus::kCannotCreate, errno};
   std::string dir = directoryOf(targetPath_);
   long nameMax = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
-  std::string temporary = temporaryNameFor(std::string_view(targetPath_).substr(dir.size()), ".tmp-XXXXXX",
-                                           nameMax > 0 ? size_t(nameMax) : size_t(NAME_MAX));
+  std::string temporary =
+      temporaryNameFor(std::string_view(targetPath_).substr(dir.size()), std::string_view(".tmp-XXXXXX"),
+                       nameMax > 0 ? size_t(nameMax) : size_t(NAME_MAX));
   if (temporary.empty()) return result_ = {OutputStatus::kCannotCreate, ENAMETOOLONG};
   std::string pattern = dir + temporary;
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -199,5 +200,7 @@ OutputResult FileReplacement::commit() {
 std::string systemErrorText(int error) { return std::strerror(error); }
 
 bool isSharingFailure(int) { return false; }
+
+bool isReservedDeviceName(const std::string&) { return false; }
 
 }  // namespace gazet

@@ -40,7 +40,7 @@ TEST(FileOutput, TemporaryNameStaysWithinTheLongestName) {
        [&] { std::string s = "."; for (int i = 0; i < 81; ++i) s += chinese; return s + suffix; }()},
   };
   for (const Case& c : cases) {
-    std::string temporary = temporaryNameFor(c.name, suffix, 255);
+    std::string temporary = temporaryNameFor(std::string_view(c.name), std::string_view(suffix), 255);
     EXPECT_EQ(temporary, c.temporary) << c.name.size();
     EXPECT_LE(temporary.size(), 255u);
   }

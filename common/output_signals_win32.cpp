@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/output_signals.h"
+#include "common/wide_path.h"
 
 namespace gazet {
 namespace {
@@ -20,7 +21,7 @@ std::string gTemporary;
 BOOL WINAPI removeTemporaryAndEnd(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
   AcquireSRWLockExclusive(&gLock);  // never released: the process is ending
-  if (!gTemporary.empty()) DeleteFileA(gTemporary.c_str());
+  if (!gTemporary.empty()) DeleteFileW(systemPath(gTemporary).c_str());
   // The next handler, the system's own, ends the process as it always does.
   return FALSE;
 }

@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "common/executable_folder.h"
 #include "common/file_identity.h"
+#include "common/file_output.h"
 #include "common/terminal.h"
 #include "export/gazet_builder.h"
 #include "export/gbwry_writer.h"
@@ -14,6 +15,12 @@
 namespace gazet {
 
 bool refuseOutput(const RunSettings& settings) {
+  // Windows opens such a name as a device (a serial port, a printer), where
+  // the write could hang: it is asked nothing.
+  if (isReservedDeviceName(settings.outputPath)) {
+    ConsoleLine().raw(settings.outputPath).text("是设备名,未生成文件").end();
+    return true;
+  }
   // Replacing the input by its own conversion would lose the database.
   if (!sameFile(settings.inputPath, settings.outputPath)) return false;
   ConsoleLine().raw(settings.outputPath).text("是输入文件本身,未生成文件").end();

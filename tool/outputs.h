@@ -9,8 +9,9 @@
 
 namespace gazet {
 
-// True, after its line, when the output must not be written at all (it is
-// the input itself); the run then ends without the timing line.
+// True, after its line, when the output must not be written at all (a
+// device name other than NUL and CON on Windows, or the input itself); the
+// run then ends without the timing line.
 bool refuseOutput(const RunSettings& settings);
 
 // Writes the output the settings select from `model`, with its messages and
