@@ -23,12 +23,22 @@ TEST(TextListingTest, WritesTheCountThenOneLinePerPlace) {
                      .add(0x0A000000, "", "")  // a gap: counted, not listed
                      .add(0x0A000001, "X", "")
                      .add(0x0A0000FF, "", "Y")
-                     .add(0xFFFFFFFF, "\xB1\xB1\xBE\xA9", "\xB5\xE7\xD0\xC5 (a\tb)")),
+                     .add(0xFFFFFFFF, "\xB1\xB1\xBE\xA9", "\xB5\xE7\xD0\xC5 (a\\b)")),
        "5\r\n"
        "0.0.0.0\t0.255.255.255\tX\tY\r\n"
        "10.0.0.1\t10.0.0.1\tX\t\r\n"
        "10.0.0.2\t10.0.0.255\t\tY\r\n"
-       "10.0.1.0\t255.255.255.255\t\xB1\xB1\xBE\xA9\t\xB5\xE7\xD0\xC5 (a\tb)\r\n"},
+       "10.0.1.0\t255.255.255.255\t\xB1\xB1\xBE\xA9\t\xB5\xE7\xD0\xC5 (a\\b)\r\n"},
+      // A crafted text with a TAB, CR or LF would split its row: those are
+      // escaped, in every text then, and nothing else (a backslash, alone
+      // or as a GBK trail byte, stays).
+      {"bytes that split rows",
+       std::move(ModelBuilder()
+                     .add(0x00FFFFFF, "a\tb", "c\r\nd")
+                     .add(0xFFFFFFFF, "\x81\x5Ct\\n", "\n")),
+       "2\r\n"
+       "0.0.0.0\t0.255.255.255\ta\\tb\tc\\r\\nd\r\n"
+       "1.0.0.0\t255.255.255.255\t\x81\x5Ct\\n\t\\n\r\n"},
       {"only empty records: just the count",
        std::move(ModelBuilder().add(9, "", "").add(0xFFFFFFFF, "", "")), "2\r\n"},
       {"no records at all", ModelBuilder(), "0\r\n"},
