@@ -41,7 +41,7 @@ const RealData& realData() {
     if (path.empty() || !readQqwryModel(path, "", &d.model, &d.inputSize)) return d;
     Model copy = d.model;
     TempDir dir;
-    if (!buildGazetFile(copy, GazetOutputSettings{dir.file("gazet.dat"), false, d.inputSize}).written) return d;
+    if (!buildGazetFile(copy, GazetOutputSettings{dir.file("gazet.dat"), false}).written()) return d;
     Bytes file = readFileBytes(dir.file("gazet.dat"));
     d.payload.assign(file.begin() + kGazetHeaderSize, file.end());
     d.loaded = true;
@@ -82,15 +82,12 @@ void BM_FindSpans(benchmark::State& state) {
 void buildFile(benchmark::State& state, bool useLzma) {
   if (!needRealData(state)) return;
   TempDir dir;
-  GazetOutputSettings settings{dir.file("gazet.dat"), useLzma, realData().inputSize};
+  GazetOutputSettings settings{dir.file("gazet.dat"), useLzma};
   for (auto _ : state) {
     state.PauseTiming();
     auto model = std::make_unique<Model>(realData().model);
     state.ResumeTiming();
-    {
-      QuietStdout quiet;
-      benchmark::DoNotOptimize(buildGazetFile(*model, settings).written);
-    }
+    benchmark::DoNotOptimize(buildGazetFile(*model, settings).written());
     state.PauseTiming();
     model.reset();
     state.ResumeTiming();

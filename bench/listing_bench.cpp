@@ -20,7 +20,7 @@ void BM_TextListing(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(writeTextListing(model, "/dev/null").written);
+    benchmark::DoNotOptimize(writeTextListing(model, "/dev/null").written());
   }
   state.counters["records"] = double(model.ranges.records.size());
 }

@@ -57,7 +57,7 @@ int writeDatabase(const QqwryBuilder& builder, const std::string& outPath) {
   }
   OutputResult result = writeWholeFile(outPath, file);
   if (!result.ok()) {
-    printWriteFailure(outPath, result);
+    std::fprintf(stderr, "%s: %s\n", outPath.c_str(), systemErrorText(result.error).c_str());
     return 1;
   }
   std::printf("%s: %zu entries, %zu bytes\n", outPath.c_str(), builder.entryCount(), file.size());

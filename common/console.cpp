@@ -8,6 +8,7 @@ namespace gazet {
 namespace {
 
 ConsoleCharset gCharset = ConsoleCharset::kUtf8;
+ConsoleStream gStream = ConsoleStream::kStandardOutput;
 
 }  // namespace
 
@@ -23,6 +24,8 @@ bool isGbkCodeset(std::string_view codeset) {
 
 ConsoleCharset consoleCharset() { return gCharset; }
 void setConsoleCharset(ConsoleCharset charset) { gCharset = charset; }
+ConsoleStream consoleStream() { return gStream; }
+void setConsoleStream(ConsoleStream stream) { gStream = stream; }
 
 std::string consoleText(std::string_view utf8) {
   if (gCharset == ConsoleCharset::kUtf8) return std::string(utf8);
@@ -65,8 +68,9 @@ void ConsoleLine::end() {
 }
 
 void ConsoleLine::endNoNewline() {
-  std::fwrite(buf_.data(), 1, buf_.size(), stdout);
-  std::fflush(stdout);
+  std::FILE* out = gStream == ConsoleStream::kStandardError ? stderr : stdout;
+  std::fwrite(buf_.data(), 1, buf_.size(), out);
+  std::fflush(out);
   buf_.clear();
 }
 

@@ -1,7 +1,8 @@
-// The console: every message of the tool goes through here. The program's
-// own texts are UTF-8 literals; they are written in the locale's character
-// set (GBK in a GBK-family locale, UTF-8 otherwise). Paths and other bytes
-// that came from the user are written as given.
+// The console: every message of the tool goes through here, to standard
+// output, or to standard error while an output of the run takes standard
+// output. The program's own texts are UTF-8 literals; they are written in
+// the locale's character set (GBK in a GBK-family locale, UTF-8 otherwise).
+// Paths and other bytes that came from the user are written as given.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +12,15 @@
 namespace gazet {
 
 enum class ConsoleCharset { kUtf8, kGbk };
+enum class ConsoleStream { kStandardOutput, kStandardError };
 
 // Reads the locale from the environment and picks the charset from its codeset.
 void initConsole();
 ConsoleCharset consoleCharset();
 void setConsoleCharset(ConsoleCharset charset);
 bool isGbkCodeset(std::string_view codeset);
+ConsoleStream consoleStream();
+void setConsoleStream(ConsoleStream stream);
 
 // Converts UTF-8 to GBK; false when the input is not valid UTF-8 or holds a
 // character GBK lacks.
@@ -42,7 +46,7 @@ class ConsoleLine {
   ConsoleLine& number(uint64_t value);
   ConsoleLine& signedNumber(int64_t value);
   ConsoleLine& general(float value);
-  // Writes the line to standard output followed by "\n" and flushes.
+  // Writes the line to the console's stream followed by "\n" and flushes.
   void end();
   // Writes the line without a newline (for a line redrawn in place).
   void endNoNewline();

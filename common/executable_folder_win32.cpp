@@ -5,19 +5,29 @@
 namespace gazet {
 namespace {
 
-// The path into 2048 bytes, at most 2038 of them, so that a file name such
-// as gazet.dat and its terminator always fit after the folder.
-constexpr DWORD kPathBufferSize = 2048;
-constexpr DWORD kPathLimit = 2038;
+// The longest path the system has (a \\?\ path of 32,767 characters).
+constexpr size_t kLongestPath = 32768;
 
 }  // namespace
 
+bool executablePath(std::string* out) {
+  // A path that fills the room was cut short: ask again with more.
+  for (size_t room = MAX_PATH; room <= 2 * kLongestPath; room *= 2) {
+    std::string path(room, '\0');
+    DWORD n = GetModuleFileNameA(nullptr, path.data(), DWORD(path.size()));
+    if (n == 0) return false;
+    if (n < path.size()) {
+      path.resize(n);
+      *out = std::move(path);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool executableFolder(std::string* out) {
-  char exe[kPathBufferSize] = {};
-  DWORD n = GetModuleFileNameA(nullptr, exe, kPathLimit);
-  // A path that filled the room was cut short.
-  if (n == 0 || n >= kPathLimit) return false;
-  std::string path(exe, n);
+  std::string path;
+  if (!executablePath(&path)) return false;
   // Up to the last backslash; a path without one leaves the current folder.
   size_t separator = path.find_last_of('\\');
   *out = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);

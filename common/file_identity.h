@@ -10,4 +10,8 @@ namespace gazet {
 // link or spelling of the path); false when either does not exist.
 bool sameFile(const std::string& a, const std::string& b);
 
+// True when `path` names the file that standard output is (through
+// /dev/stdout, a link, or its own name), such as a pipe or a redirected file.
+bool isStandardOutput(const std::string& path);
+
 }  // namespace gazet

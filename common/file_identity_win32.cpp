@@ -17,13 +17,26 @@ bool identityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
   return ok;
 }
 
+bool sameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
 }  // namespace
 
 bool sameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION first, second;
   if (!identityOf(a, &first) || !identityOf(b, &second)) return false;
-  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+  return sameIdentity(first, second);
+}
+
+// A console or a pipe has no identity to compare: only a file on a disk is
+// found to be standard output.
+bool isStandardOutput(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION out, named;
+  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &out)) return false;
+  return identityOf(path, &named) && sameIdentity(out, named);
 }
 
 }  // namespace gazet

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/console.h"
+#include "common/output_signals.h"
 
 namespace gazet {
 namespace {
@@ -96,7 +96,11 @@ FileReplacement::~FileReplacement() { abandon(); }
 void FileReplacement::abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  if (tempPath_.empty()) return;
+  whileSignalsWait([&] {
+    ::unlink(tempPath_.c_str());
+    releaseTemporary(tempPath_);
+  });
   tempPath_.clear();
 }
 
@@ -113,12 +117,21 @@ OutputResult FileReplacement::begin() {
   }
   if (!finalTarget(path_, &targetPath_)) return result_ = {OutputStatus::kCannotCreate, errno};
   std::string dir = directoryOf(targetPath_);
-  std::string pattern = dir + "." + targetPath_.substr(dir.size()) + ".tmp-XXXXXX";
+  long nameMax = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  std::string temporary =
+      temporaryNameFor(std::string_view(targetPath_).substr(dir.size()), std::string_view(".tmp-XXXXXX"),
+                       nameMax > 0 ? size_t(nameMax) : size_t(NAME_MAX));
+  if (temporary.empty()) return result_ = {OutputStatus::kCannotCreate, ENAMETOOLONG};
+  std::string pattern = dir + temporary;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  fd_ = ::mkstemp(name.data());
-  if (fd_ < 0) return result_ = {OutputStatus::kCannotCreate, errno};
-  tempPath_ = name.data();
+  int error = 0;
+  whileSignalsWait([&] {
+    fd_ = ::mkstemp(name.data());
+    error = errno;
+    if (fd_ >= 0) guardTemporary(tempPath_ = name.data());
+  });
+  if (fd_ < 0) return result_ = {OutputStatus::kCannotCreate, error};
   if (exists && S_ISREG(target.st_mode)) {
     keepAttributes(fd_, target);
   } else if (::fchmod(fd_, creationMode()) != 0) {
@@ -167,19 +180,27 @@ OutputResult FileReplacement::commit() {
     fd_ = -1;
     if (closed != 0) {
       result_ = {OutputStatus::kCannotWrite, errno};
-    } else if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
-      result_ = {OutputStatus::kCannotWrite, errno};
     } else {
-      tempPath_.clear();
-      syncDirectory(directoryOf(targetPath_));
+      bool renamed = false;
+      whileSignalsWait([&] {
+        renamed = ::rename(tempPath_.c_str(), targetPath_.c_str()) == 0;
+        if (!renamed) result_ = {OutputStatus::kCannotWrite, errno};
+        if (renamed) releaseTemporary(tempPath_);
+      });
+      if (renamed) {
+        tempPath_.clear();
+        syncDirectory(directoryOf(targetPath_));
+      }
     }
   }
   abandon();
   return result_;
 }
 
-void printWriteFailure(const std::string& path, const OutputResult& result) {
-  ConsoleLine().text("写入失败: ").raw(path).text(" (").raw(std::strerror(result.error)).text(")").end();
-}
+std::string systemErrorText(int error) { return std::strerror(error); }
+
+bool isSharingFailure(int) { return false; }
+
+bool isReservedDeviceName(const std::string&) { return false; }
 
 }  // namespace gazet

@@ -22,6 +22,45 @@ TEST(FileOutput, ReplacesAnExistingFileWhole) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.dat"});
 }
 
+TEST(FileOutput, TemporaryNameStaysWithinTheLongestName) {
+  const std::string suffix = ".tmp-XXXXXX";
+  const std::string chinese = "\xE4\xB8\xAD";  // 中, three bytes in UTF-8
+  std::string longest(243, 'n');                 // "." + 243 + 11 = 255
+  struct Case {
+    std::string name;
+    std::string temporary;
+  } cases[] = {
+      {"gazet.dat", ".gazet.dat" + suffix},
+      {longest, "." + longest + suffix},
+      {longest + "xy", "." + longest + suffix},             // cut to fit
+      {std::string(255, 'n'), "." + longest + suffix},
+      {std::string(256, 'n'), ""},                           // the name itself is too long
+      // 83 characters: 249 bytes, cut at the start of a character, not inside one.
+      {[&] { std::string s; for (int i = 0; i < 83; ++i) s += chinese; return s; }(),
+       [&] { std::string s = "."; for (int i = 0; i < 81; ++i) s += chinese; return s + suffix; }()},
+  };
+  for (const Case& c : cases) {
+    std::string temporary = temporaryNameFor(std::string_view(c.name), std::string_view(suffix), 255);
+    EXPECT_EQ(temporary, c.temporary) << c.name.size();
+    EXPECT_LE(temporary.size(), 255u);
+  }
+}
+
+TEST(FileOutput, OutputsWithTheLongestNamesAreWritten) {
+  TempDir dir;
+  for (size_t length : {size_t(244), size_t(255)}) {
+    std::string path = dir.path() + "/" + std::string(length, 'o');
+    writeFile(path, "old");
+    ASSERT_TRUE(writeWholeFile(path, bytesOf("new")).ok()) << length;
+    EXPECT_EQ(readFile(path), "new");
+    ::unlink(path.c_str());
+  }
+  OutputResult r = writeWholeFile(dir.path() + "/" + std::string(256, 'o'), bytesOf("x"));
+  EXPECT_EQ(r.status, OutputStatus::kCannotCreate);
+  EXPECT_EQ(r.error, ENAMETOOLONG);
+  EXPECT_TRUE(dir.entries().empty());
+}
+
 TEST(FileOutput, MissingDirectoryIsCannotCreate) {
   TempDir dir;
   OutputResult r = writeWholeFile(dir.path() + "/no/such/out.dat", bytesOf("x"));

@@ -5,5 +5,6 @@
 namespace gazet {
 
 bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
+bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 }  // namespace gazet

@@ -5,9 +5,16 @@
 
 namespace gazet {
 
-bool standardOutputIsTerminal() {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  return out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) == FILE_TYPE_CHAR;
+namespace {
+
+bool isCharacterDevice(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR;
 }
+
+}  // namespace
+
+bool standardOutputIsTerminal() { return isCharacterDevice(STD_OUTPUT_HANDLE); }
+bool standardErrorIsTerminal() { return isCharacterDevice(STD_ERROR_HANDLE); }
 
 }  // namespace gazet

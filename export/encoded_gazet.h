@@ -30,8 +30,8 @@ struct EncodedGazet {
   HugePageVector<IndexEntry> detailEntries;  // one per detail record, in range order
 };
 
-// False, after saying so, when the record area is too large for its 24-bit
-// offsets. Such a file is never written.
-bool checkRecordAreaSize(uint64_t areaSize);
+// False when the record area is too large for its 24-bit offsets. Such a
+// file is never written.
+constexpr bool recordAreaFits(uint64_t areaSize) { return areaSize < kMaxRecordAreaSize; }
 
 }  // namespace gazet

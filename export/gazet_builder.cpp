@@ -56,7 +56,7 @@ bool encodeGazetRecords(Model& model, EncodedGazet* out) {
                       location.countryId, location.areaId};
     encodeRecord(encoder, &r, 1, false, nullptr);
     out->spanEntries.push_back(IndexEntry{r.start, r.offset});
-    if (!checkRecordAreaSize(area.size())) return false;
+    if (!recordAreaFits(area.size())) return false;
   }
 
   // Then one detail record per range its span does not answer. Ranges in
@@ -77,16 +77,18 @@ bool encodeGazetRecords(Model& model, EncodedGazet* out) {
     EncodedRecord r{range.start, range.end, range.locationId, location.countryId, location.areaId};
     encodeRecord(encoder, &r, 0, inherits, span);
     out->detailEntries.push_back(IndexEntry{r.start, r.offset});
-    if (!checkRecordAreaSize(area.size())) return false;
+    if (!recordAreaFits(area.size())) return false;
   }
   return true;
 }
 
-WriteOutcome buildGazetFile(Model& model, const GazetOutputSettings& settings) {
+WriteOutcome buildGazetFile(Model& model, const GazetOutputSettings& settings,
+                            const PackWatch& watch) {
   EncodedGazet encoded;
-  if (!encodeGazetRecords(model, &encoded)) return kOutputFailed;
-  return writeGazetFile(encoded, model.ranges.validCount, currentBuildTime(), settings,
-                        packDisplayForStdout());
+  if (!encodeGazetRecords(model, &encoded)) {
+    return {WriteStatus::kAreaTooLarge, settings.outputPath, 0, 0};
+  }
+  return writeGazetFile(encoded, model.ranges.validCount, currentBuildTime(), settings, watch);
 }
 
 }  // namespace gazet

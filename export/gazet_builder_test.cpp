@@ -7,7 +7,6 @@
 
 #include "export/gazet_writer.h"
 #include "export/span_finder.h"
-#include "tests/kit/captured_stdout.h"
 #include "tests/kit/model_builder.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/written_gazet.h"
@@ -17,14 +16,11 @@ namespace {
 
 // Writes the model as gazet.dat and reads it back as a plain image.
 Bytes writeAndReadBack(Model& model, bool useLzma, const TempDir& dir) {
-  GazetOutputSettings settings{dir.file(useLzma ? "packed.dat" : "plain.dat"), useLzma, 1000};
+  GazetOutputSettings settings{dir.file(useLzma ? "packed.dat" : "plain.dat"), useLzma};
   EncodedGazet encoded;
   EXPECT_TRUE(encodeGazetRecords(model, &encoded));
-  CapturedStdout capture;
-  WriteOutcome outcome = writeGazetFile(encoded, model.ranges.validCount, currentBuildTime(),
-                                        settings, PackDisplay::kLines);
-  std::string printed = capture.take();
-  EXPECT_TRUE(outcome.written) << printed;
+  WriteOutcome outcome = writeGazetFile(encoded, model.ranges.validCount, currentBuildTime(), settings);
+  EXPECT_TRUE(outcome.written()) << outcome.error;
   Bytes plain;
   EXPECT_TRUE(plainImageOf(readFileBytes(settings.outputPath), &plain));
   return plain;

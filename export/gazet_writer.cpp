@@ -3,57 +3,30 @@
 #include <cstring>
 #include <ctime>
 
-#include "common/console.h"
 #include "common/file_output.h"
-#include "common/terminal.h"
 #include "gazetfmt/gazet_format.h"
 #include "gazetfmt/packed_block.h"
 
 namespace gazet {
 namespace {
 
-constexpr const char* kPackingText = "正在LZMA压缩,请稍等...";
-// Wide enough to blank the longest progress suffix, " 100%".
-constexpr const char* kProgressBlank = "     ";
-
-PackCode packWithDisplay(ByteSpan payload, Bytes* block, PackDisplay display) {
-  if (display == PackDisplay::kLines) {
-    printLine(kPackingText);
-    return packPayload(payload, block);
-  }
-  ConsoleLine().text(kPackingText).endNoNewline();
-  int shown = -1;
-  PackCode code = packPayload(payload, block, [&](uint64_t done, uint64_t total) {
-    int percent = total == 0 ? 100 : int(done * 100 / total);
-    if (percent == shown) return;
-    shown = percent;
-    ConsoleLine().raw("\r").text(kPackingText).raw(" ").number(uint64_t(percent)).raw("%").endNoNewline();
-  });
-  // Leave the line as it reads without progress.
-  ConsoleLine().raw("\r").text(kPackingText).raw(kProgressBlank).raw("\r").text(kPackingText).end();
-  return code;
-}
-
 // Replaces the payload behind the header by its packed block when packing
 // succeeds and gains; otherwise the image stays plain.
-void packPayload(HugePageBytes& image, GazetHeader& header, PackDisplay display) {
+void packImage(HugePageBytes& image, GazetHeader& header, const PackWatch& watch) {
   const uint64_t payloadSize = image.size() - kGazetHeaderSize;
+  if (watch.started) watch.started();
   Bytes block;
-  PackCode code = packWithDisplay(ByteSpan(image).subspan(kGazetHeaderSize), &block, display);
-  if (code != kPackOk) {
-    ConsoleLine().text("无法压缩数据.错误代码:").signedNumber(code).end();
-    return;
+  PackOutcome outcome;
+  outcome.plainSize = image.size();
+  outcome.code = packPayload(ByteSpan(image).subspan(kGazetHeaderSize), &block, watch.advanced);
+  if (outcome.code == kPackOk && block.size() < payloadSize) {
+    image.resize(kGazetHeaderSize + block.size());
+    std::memcpy(image.data() + kGazetHeaderSize, block.data(), block.size());
+    header.markPacked(uint32_t(block.size()), uint32_t(payloadSize));
+    outcome.used = true;
+    outcome.packedSize = image.size();
   }
-  if (block.size() >= payloadSize) return;
-  image.resize(kGazetHeaderSize + block.size());
-  std::memcpy(image.data() + kGazetHeaderSize, block.data(), block.size());
-  header.markPacked(uint32_t(block.size()), uint32_t(payloadSize));
-  ConsoleLine()
-      .text("压缩成功, 压缩前:")
-      .number(kGazetHeaderSize + payloadSize)
-      .text(" 压缩后:")
-      .number(image.size())
-      .end();
+  if (watch.finished) watch.finished(outcome);
 }
 
 void appendIndex(HugePageBytes& image, const HugePageVector<IndexEntry>& entries) {
@@ -67,10 +40,6 @@ void appendIndex(HugePageBytes& image, const HugePageVector<IndexEntry>& entries
 
 }  // namespace
 
-PackDisplay packDisplayForStdout() {
-  return standardOutputIsTerminal() ? PackDisplay::kInPlace : PackDisplay::kLines;
-}
-
 uint32_t currentBuildTime() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -80,9 +49,9 @@ uint32_t currentBuildTime() {
 }
 
 bool assembleGazetImage(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
-                        bool useLzma, PackDisplay display, HugePageBytes* image) {
+                        bool useLzma, const PackWatch& watch, HugePageBytes* image) {
   const uint64_t areaSize = encoded.area.size();
-  if (!checkRecordAreaSize(areaSize)) return false;
+  if (!recordAreaFits(areaSize)) return false;
   const uint32_t spanCount = uint32_t(encoded.spanEntries.size());
   const uint32_t detailCount = uint32_t(encoded.detailEntries.size());
 
@@ -102,7 +71,7 @@ bool assembleGazetImage(EncodedGazet& encoded, uint32_t recordCount, uint32_t bu
   encoded.spanEntries = {};
   encoded.detailEntries = {};
 
-  if (useLzma) packPayload(*image, header, display);
+  if (useLzma) packImage(*image, header, watch);
 
   // The seal covers everything behind itself, the packed form when packed.
   header.encodeTo(image->data());
@@ -111,32 +80,13 @@ bool assembleGazetImage(EncodedGazet& encoded, uint32_t recordCount, uint32_t bu
 }
 
 WriteOutcome writeGazetFile(EncodedGazet& encoded, uint32_t recordCount, uint32_t buildTime,
-                            const GazetOutputSettings& settings, PackDisplay display) {
+                            const GazetOutputSettings& settings, const PackWatch& watch) {
   HugePageBytes image;
-  if (!assembleGazetImage(encoded, recordCount, buildTime, settings.useLzma, display, &image)) {
-    return kOutputFailed;
+  if (!assembleGazetImage(encoded, recordCount, buildTime, settings.useLzma, watch, &image)) {
+    return {WriteStatus::kAreaTooLarge, settings.outputPath, 0, 0};
   }
   OutputResult result = writeWholeFile(settings.outputPath, ByteSpan(image));
-  const uint64_t imageSize = image.size();
-  image = {};
-  if (!reportOutputResult(settings.outputPath, result, "无法打开")) return kOutputFailed;
-  printSizeReport(settings.inputSize, imageSize);
-  return kOutputWritten;
-}
-
-void printSizeReport(uint64_t inputSize, uint64_t imageSize) {
-  float ratio = float(double(imageSize) / double(inputSize) * 100.0);
-  ConsoleLine()
-      .text("qqwry: ")
-      .number(inputSize)
-      .text("字节  ")
-      .text("gazet: ")
-      .number(imageSize)
-      .text("字节  ")
-      .text("压缩率: ")
-      .general(ratio)
-      .text("%")
-      .end();
+  return outcomeOf(settings.outputPath, result, image.size());
 }
 
 }  // namespace gazet

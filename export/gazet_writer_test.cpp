@@ -10,8 +10,8 @@
 #include "common/crc32.h"
 #include "export/gazet_builder.h"
 #include "gazetfmt/packed_block.h"
-#include "tests/kit/captured_stdout.h"
 #include "tests/kit/model_builder.h"
+#include "tests/kit/output_errors.h"
 #include "tests/kit/temp_dir.h"
 #include "tests/kit/written_gazet.h"
 
@@ -32,35 +32,47 @@ Model sampleModel() {
   return builder.take();
 }
 
+// What the packing told its watcher, in order: 's' started, 'a' advanced
+// (its last count in `done`, `total`), 'f' finished (with `pack`).
+struct Watched {
+  std::string events;
+  uint64_t done = 0, total = 0;
+  PackOutcome pack;
+  PackWatch watch() {
+    return PackWatch{[this] { events += 's'; },
+                     [this](uint64_t d, uint64_t t) {
+                       if (events.back() != 'a') events += 'a';
+                       EXPECT_GE(d, done);
+                       done = d;
+                       total = t;
+                     },
+                     [this](const PackOutcome& p) {
+                       events += 'f';
+                       pack = p;
+                     }};
+  }
+};
+
 struct Written {
   WriteOutcome outcome;
-  std::string printed;
+  Watched watched;
   Bytes file;
   uint64_t areaSize = 0;
   std::vector<IndexEntry> spans, details;
 };
 
-Written writeModel(Model model, const std::string& path, bool useLzma,
-                   PackDisplay display = PackDisplay::kLines, uint32_t inputSize = 100000) {
+Written writeModel(Model model, const std::string& path, bool useLzma) {
   Written w;
   EncodedGazet encoded;
   EXPECT_TRUE(encodeGazetRecords(model, &encoded));
   w.areaSize = encoded.area.size();
   w.spans.assign(encoded.spanEntries.begin(), encoded.spanEntries.end());
   w.details.assign(encoded.detailEntries.begin(), encoded.detailEntries.end());
-  CapturedStdout capture;
   w.outcome = writeGazetFile(encoded, model.ranges.validCount, kSomeTime,
-                             GazetOutputSettings{path, useLzma, inputSize}, display);
-  w.printed = capture.take();
+                             GazetOutputSettings{path, useLzma}, w.watched.watch());
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) w.file = readFileBytes(path);
   return w;
-}
-
-std::string reportLine(uint64_t input, uint64_t image) {
-  CapturedStdout capture;
-  printSizeReport(input, image);
-  return capture.take();
 }
 
 TEST(GazetWriter, PlainFileLayoutAndSeal) {
@@ -73,7 +85,9 @@ TEST(GazetWriter, PlainFileLayoutAndSeal) {
   TempDir dir;
   for (Case& c : cases) {
     Written w = writeModel(std::move(c.model), dir.file("gazet.dat"), false);
-    ASSERT_TRUE(w.outcome.written) << c.what;
+    ASSERT_TRUE(w.outcome.written()) << c.what;
+    EXPECT_EQ(w.outcome.path, dir.file("gazet.dat"));
+    EXPECT_EQ(w.outcome.size, w.file.size()) << c.what;
     const uint64_t s = w.spans.size(), d = w.details.size();
     ASSERT_EQ(w.file.size(), kGazetHeaderSize + w.areaSize + kIndexEntrySize * (s + d)) << c.what;
     GazetHeader h;
@@ -97,8 +111,7 @@ TEST(GazetWriter, PlainFileLayoutAndSeal) {
       EXPECT_EQ(e.start, want.start);
       EXPECT_EQ(e.areaOffset, want.areaOffset);
     }
-    // Without packing the size report is the only line.
-    EXPECT_EQ(w.printed, reportLine(100000, w.file.size())) << c.what;
+    EXPECT_EQ(w.watched.events, "") << c.what;  // nothing packed, nothing watched
   }
 }
 
@@ -106,7 +119,7 @@ TEST(GazetWriter, PackedFileDiffersFromPlainOnlyInPackedFieldsAndPayload) {
   TempDir dir;
   Written plain = writeModel(sampleModel(), dir.file("plain.dat"), false);
   Written packed = writeModel(sampleModel(), dir.file("packed.dat"), true);
-  ASSERT_TRUE(packed.outcome.written);
+  ASSERT_TRUE(packed.outcome.written());
   const uint64_t payload = plain.file.size() - kGazetHeaderSize;
   const uint64_t block = packed.file.size() - kGazetHeaderSize;
   ASSERT_LT(block, payload);
@@ -137,9 +150,16 @@ TEST(GazetWriter, PackedFileDiffersFromPlainOnlyInPackedFieldsAndPayload) {
                          plain.file.begin() + kGazetHeaderSize, plain.file.end()));
   EXPECT_EQ(unpacked.size(), plain.file.size());
 
-  EXPECT_EQ(packed.printed, "正在LZMA压缩,请稍等...\n压缩成功, 压缩前:" + std::to_string(kGazetHeaderSize + payload) +
-                                " 压缩后:" + std::to_string(kGazetHeaderSize + block) + "\n" +
-                                reportLine(100000, kGazetHeaderSize + block));
+
+  // The watcher saw the packing begin, advance to its end and finish with
+  // both file sizes, the packed one that of the file written.
+  EXPECT_EQ(packed.watched.events, "saf");
+  EXPECT_EQ(packed.watched.done, packed.watched.total);
+  EXPECT_EQ(packed.watched.pack.code, kPackOk);
+  EXPECT_TRUE(packed.watched.pack.used);
+  EXPECT_EQ(packed.watched.pack.plainSize, kGazetHeaderSize + payload);
+  EXPECT_EQ(packed.watched.pack.packedSize, kGazetHeaderSize + block);
+  EXPECT_EQ(packed.outcome.size, kGazetHeaderSize + block);
 }
 
 TEST(GazetWriter, ImageAssembledInMemoryIsTheFileWritten) {
@@ -150,26 +170,10 @@ TEST(GazetWriter, ImageAssembledInMemoryIsTheFileWritten) {
     EncodedGazet encoded;
     ASSERT_TRUE(encodeGazetRecords(model, &encoded));
     HugePageBytes image;
-    CapturedStdout capture;
     ASSERT_TRUE(assembleGazetImage(encoded, model.ranges.validCount, kSomeTime, useLzma,
-                                   PackDisplay::kLines, &image));
-    std::string printed = capture.take();
+                                   PackWatch{}, &image));
     EXPECT_EQ(Bytes(image.begin(), image.end()), written.file) << useLzma;
-    // Only the packing lines: the size report belongs to the file.
-    EXPECT_EQ(printed.find("qqwry: "), std::string::npos) << printed;
-    EXPECT_EQ(printed.empty(), !useLzma) << printed;
   }
-}
-
-TEST(GazetWriter, PackingProgressRedrawsItsLineOnATerminal) {
-  TempDir dir;
-  Written w = writeModel(sampleModel(), dir.file("gazet.dat"), true, PackDisplay::kInPlace);
-  const std::string line = "正在LZMA压缩,请稍等...";
-  EXPECT_EQ(w.printed.rfind(line, 0), 0u) << w.printed;
-  EXPECT_NE(w.printed.find("\r" + line + " 100%"), std::string::npos) << w.printed;
-  EXPECT_NE(w.printed.find("\r" + line + "     \r" + line + "\n压缩成功, 压缩前:"), std::string::npos)
-      << w.printed;
-  EXPECT_EQ(w.printed.find('\n'), w.printed.find("\n压缩成功"));
 }
 
 TEST(GazetWriter, PayloadTooSmallToPackIsWrittenPlainAfterTheErrorLine) {
@@ -177,39 +181,31 @@ TEST(GazetWriter, PayloadTooSmallToPackIsWrittenPlainAfterTheErrorLine) {
   // One range of the empty location over all addresses: a 5-byte record
   // and one index entry make a payload of 12 bytes.
   Written w = writeModel(ModelBuilder().add(0xFFFFFFFF, "", "").take(), dir.file("gazet.dat"), true);
-  ASSERT_TRUE(w.outcome.written);
+  ASSERT_TRUE(w.outcome.written());
   ASSERT_EQ(w.file.size(), kGazetHeaderSize + 5 + kIndexEntrySize);
   EXPECT_EQ(w.file[GazetHeader::kPackedFlagAt], 0);
-  EXPECT_EQ(w.printed, "正在LZMA压缩,请稍等...\n无法压缩数据.错误代码:3\n" + reportLine(100000, 69));
-}
-
-TEST(GazetWriter, SizeReportRatio) {
-  struct Case {
-    uint64_t input, image;
-    const char* ratio;
-  } cases[] = {{800, 250, "31.25"}, {3000, 1000, "33.3333"}, {100, 100, "100"}, {7, 1000, "14285.7"}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(reportLine(c.input, c.image), "qqwry: " + std::to_string(c.input) + "字节  gazet: " +
-                                                std::to_string(c.image) + "字节  压缩率: " + c.ratio +
-                                                "%\n");
-  }
+  EXPECT_EQ(w.watched.events.front(), 's');
+  EXPECT_EQ(w.watched.events.back(), 'f');
+  EXPECT_EQ(w.watched.pack.code, kPackNoRoom);
+  EXPECT_FALSE(w.watched.pack.used);
+  EXPECT_EQ(w.outcome.size, 69u);
 }
 
 TEST(GazetWriter, OutputThatCannotBeWrittenIsReportedAndNothingElse) {
   TempDir dir;
   std::string missing = dir.file("no-such-dir") + "/gazet.dat";
   Written w = writeModel(sampleModel(), missing, false);
-  EXPECT_FALSE(w.outcome.written);
-  EXPECT_TRUE(w.outcome.printTiming);
-  EXPECT_EQ(w.printed, "无法打开" + missing + "\n");
+  EXPECT_EQ(w.outcome.status, WriteStatus::kCannotCreate);
+  EXPECT_EQ(w.outcome.path, missing);
+  EXPECT_EQ(w.outcome.error, kNoSuchFolderError);
 
   // A directory in the way: the rename fails and the directory stays.
   std::string directory = dir.file("taken");
   ASSERT_TRUE(std::filesystem::create_directory(directory));
   w = writeModel(sampleModel(), directory, false);
-  EXPECT_FALSE(w.outcome.written);
-  EXPECT_EQ(w.printed.rfind("写入失败: " + directory, 0), 0u) << w.printed;
-  EXPECT_EQ(w.printed.find("qqwry: "), std::string::npos);
+  EXPECT_EQ(w.outcome.status, WriteStatus::kCannotWrite);
+  EXPECT_EQ(w.outcome.path, directory);
+  EXPECT_EQ(w.outcome.error, kFolderInTheWayError);
   struct stat st;
   ASSERT_EQ(::stat(directory.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -230,15 +226,12 @@ TEST(GazetWriter, RecordAreaOf16MiBIsRefusedAndTheOldFileKept) {
     std::string country(size_t(c.area / 2), 'c');
     std::string area(size_t(c.area - 3 - country.size()), 'a');
     Model model = ModelBuilder().add(0, country, area).take();
-    CapturedStdout capture;
-    WriteOutcome outcome = buildGazetFile(model, GazetOutputSettings{path, false, 1000});
-    std::string printed = capture.take();
-    EXPECT_EQ(outcome.written, c.written) << c.area;
-    EXPECT_TRUE(outcome.printTiming);
+    WriteOutcome outcome = buildGazetFile(model, GazetOutputSettings{path, false});
+    EXPECT_EQ(outcome.written(), c.written) << c.area;
     if (c.written) {
       EXPECT_EQ(readFileBytes(path).size(), kGazetHeaderSize + c.area + kIndexEntrySize);
     } else {
-      EXPECT_EQ(printed, "记录区达到16777216字节,超出gazet.dat的24位偏移,未生成文件\n");
+      EXPECT_EQ(outcome.status, WriteStatus::kAreaTooLarge);
       EXPECT_EQ(readFile(path), "old content");
     }
   }
@@ -252,9 +245,7 @@ TEST(GazetWriter, BuildTimeIsTheLocalTimeOfWriting) {
   };
   uint32_t before = currentBuildTime();
   Model model = sampleModel();
-  CapturedStdout capture;
-  ASSERT_TRUE(buildGazetFile(model, GazetOutputSettings{dir.file("gazet.dat"), false, 1}).written);
-  capture.take();
+  ASSERT_TRUE(buildGazetFile(model, GazetOutputSettings{dir.file("gazet.dat"), false}).written());
   uint32_t after = currentBuildTime();
   GazetHeader h;
   ASSERT_TRUE(GazetHeader::decodeFrom(ByteSpan(readFileBytes(dir.file("gazet.dat"))), &h));

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "common/coding.h"
-#include "common/console.h"
 #include "common/file_output.h"
 #include "common/huge_pages.h"
 #include "common/md5.h"
@@ -31,8 +30,6 @@ constexpr uint32_t kMarker = 1;
 
 // The text indexes and the text count are 16 bits wide.
 constexpr size_t kMaxTexts = 65535;
-// Some programs that read gbwry.dat refuse files above this (decimal) size.
-constexpr uint64_t kWarnSize = 10000000;
 
 uint32_t countPlacedRecords(const RangeTable& ranges) {
   uint32_t n = 0;
@@ -66,13 +63,9 @@ void putTexts(const TextPool& pool, uint8_t* offsets, uint8_t* area) {
 
 }  // namespace
 
-WriteOutcome writeGbwryFile(const Model& model, const std::string& outputPath, uint32_t inputSize) {
-  printLine("    [感谢gbwry.dat格式说明的作者]");
+WriteOutcome writeGbwryFile(const Model& model, const std::string& outputPath) {
   const TextPool& pool = model.texts;
-  if (pool.entries.size() > kMaxTexts) {
-    printLine("错误:IP数据已经超过gbwry.dat格式所能容纳的最大容量,不能转换.");
-    return {false, false};
-  }
+  if (pool.entries.size() > kMaxTexts) return {WriteStatus::kTooManyTexts, outputPath, 0, 0};
 
   const uint32_t recordCount = countPlacedRecords(model.ranges);
   const size_t textCount = pool.entries.size();
@@ -92,22 +85,10 @@ WriteOutcome writeGbwryFile(const Model& model, const std::string& outputPath, u
   putU16(p + kTextCountOffset, uint16_t(textCount));
   if (!md5(ByteSpan(p + kMarkerOffset, size - kMarkerOffset), p + kDigestOffset)) {
     // The platform's MD5 refused: no sealed file to write.
-    reportOutputResult(outputPath, {OutputStatus::kCannotCreate, 0}, "无法生成");
-    return kOutputFailed;
+    return {WriteStatus::kCannotCreate, outputPath, 0, 0};
   }
 
-  OutputResult result = writeWholeFile(outputPath, ByteSpan(p, size));
-  image.reset();
-  if (!reportOutputResult(outputPath, result, "无法生成")) return kOutputFailed;
-
-  if (size > kWarnSize) printLine("警告: gbwry大小超过了10M, 某些程序可能不会所装载它.");
-  float ratio = float(double(size) / double(inputSize) * 100);
-  ConsoleLine()
-      .text("qqwry: ").number(inputSize).text("字节  ")
-      .text("gbwry: ").number(size).text("字节  ")
-      .text("压缩率: ").general(ratio).text("%")
-      .end();
-  return kOutputWritten;
+  return outcomeOf(outputPath, writeWholeFile(outputPath, ByteSpan(p, size)), size);
 }
 
 }  // namespace gazet

@@ -9,6 +9,12 @@
 
 namespace gazet {
 
-WriteOutcome writeGbwryFile(const Model& model, const std::string& outputPath, uint32_t inputSize);
+// Some programs that read gbwry.dat refuse a file larger than this many
+// bytes (decimal).
+constexpr uint64_t kGbwryReaderLimit = 10000000;
+
+// kTooManyTexts, with nothing written, when the pool holds more than the
+// format's 65,535 texts.
+WriteOutcome writeGbwryFile(const Model& model, const std::string& outputPath);
 
 }  // namespace gazet

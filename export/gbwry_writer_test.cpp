@@ -9,29 +9,12 @@
 #include <vector>
 
 #include "common/md5.h"
-#include "tests/kit/captured_stdout.h"
 #include "tests/kit/model_builder.h"
+#include "tests/kit/output_errors.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {
-
-const std::string kThanks = "    [感谢gbwry.dat格式说明的作者]\n";
-const std::string kTooMany = "错误:IP数据已经超过gbwry.dat格式所能容纳的最大容量,不能转换.\n";
-const std::string kTooBig = "警告: gbwry大小超过了10M, 某些程序可能不会所装载它.\n";
-
-struct WriterRun {
-  WriteOutcome outcome;
-  std::string out;
-};
-
-WriterRun runWriter(const Model& model, const std::string& path, uint32_t inputSize) {
-  CapturedStdout capture;
-  WriterRun run;
-  run.outcome = writeGbwryFile(model, path, inputSize);
-  run.out = capture.take();
-  return run;
-}
 
 std::vector<uint8_t> digestOfBody(const std::vector<uint8_t>& file) {
   std::vector<uint8_t> digest(kMd5Size);
@@ -48,7 +31,7 @@ TEST(GbwryWriter, WritesTheExactFile) {
   internText(b.model().texts, "ZZ");                         // in the pool, used by no range
   TempDir dir;
   std::string path = dir.file("gbwry.dat");
-  WriterRun run = runWriter(b.model(), path, 800);
+  WriteOutcome outcome = writeGbwryFile(b.model(), path);
 
   std::vector<uint8_t> expected(16, 0);
   std::vector<uint8_t> body = {
@@ -67,9 +50,9 @@ TEST(GbwryWriter, WritesTheExactFile) {
   ASSERT_EQ(expected.size(), 26u + 12 * 2 + 4 * 5 + 13);
 
   EXPECT_EQ(readFileBytes(path), expected);
-  EXPECT_TRUE(run.outcome.written);
-  EXPECT_TRUE(run.outcome.printTiming);
-  EXPECT_EQ(run.out, kThanks + "qqwry: 800字节  gbwry: 83字节  压缩率: 10.375%\n");
+  EXPECT_TRUE(outcome.written());
+  EXPECT_EQ(outcome.path, path);
+  EXPECT_EQ(outcome.size, 83u);
 }
 
 TEST(GbwryWriter, EveryRecordEmptyGivesNoRecords) {
@@ -78,15 +61,15 @@ TEST(GbwryWriter, EveryRecordEmptyGivesNoRecords) {
   internText(b.model().texts, "abc");
   TempDir dir;
   std::string path = dir.file("gbwry.dat");
-  WriterRun run = runWriter(b.model(), path, 100);
+  WriteOutcome outcome = writeGbwryFile(b.model(), path);
   std::vector<uint8_t> file = readFileBytes(path);
   ASSERT_EQ(file.size(), 26u + 4 * 2 + 1 + 4);
+  EXPECT_EQ(outcome.size, file.size());
   EXPECT_EQ(getU32(&file[20]), 0u);
   EXPECT_EQ(getU16(&file[24]), 2u);
   EXPECT_EQ(getU32(&file[26]), 0u);
   EXPECT_EQ(getU32(&file[30]), 1u);
   EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 16), digestOfBody(file));
-  EXPECT_EQ(run.out, kThanks + "qqwry: 100字节  gbwry: 39字节  压缩率: 39%\n");
 }
 
 // Distinct texts t0, t1, ...; one range uses the last as its country, so its
@@ -118,9 +101,8 @@ TEST(GbwryWriter, HoldsAtMost65535Texts) {
     TempDir dir;
     std::string path = dir.file("gbwry.dat");
     writeFile(path, "existing content");
-    WriterRun run = runWriter(model, path, 1000);
-    EXPECT_EQ(run.outcome.written, c.written);
-    EXPECT_EQ(run.outcome.printTiming, c.written);
+    WriteOutcome outcome = writeGbwryFile(model, path);
+    EXPECT_EQ(outcome.status, c.written ? WriteStatus::kWritten : WriteStatus::kTooManyTexts);
     if (c.written) {
       std::vector<uint8_t> file = readFileBytes(path);
       ASSERT_GE(file.size(), 38u);
@@ -129,34 +111,25 @@ TEST(GbwryWriter, HoldsAtMost65535Texts) {
       EXPECT_EQ(getU16(&file[34]), 0xFFFEu);  // country index of the one record
       EXPECT_EQ(getU16(&file[36]), 0u);
     } else {
-      EXPECT_EQ(run.out, kThanks + kTooMany);
       EXPECT_EQ(readFile(path), "existing content");
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"gbwry.dat"});
     }
   }
 }
 
-TEST(GbwryWriter, WarnsAboveTenMillionBytesAfterWriting) {
-  struct Case {
-    size_t size;
-    bool warns;
-  } cases[] = {{10000000, false}, {10000001, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.size);
-    // No records and one text: S = 26 + 4 + length + 1.
-    Model model;
-    internText(model.texts, std::string(c.size - 31, 'x'));
-    TempDir dir;
-    std::string path = dir.file("gbwry.dat");
-    WriterRun run = runWriter(model, path, 5000000);
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(size_t(st.st_size), c.size);
-    std::string summary = "qqwry: 5000000字节  gbwry: " + std::to_string(c.size) +
-                          "字节  压缩率: 200%\n";
-    EXPECT_EQ(run.out, kThanks + (c.warns ? kTooBig : "") + summary);
-    EXPECT_TRUE(run.outcome.written);
-  }
+TEST(GbwryWriter, FilesAboveWhatSomeReadersLoadAreWritten) {
+  // No records and one text: S = 26 + 4 + length + 1.
+  const size_t size = kGbwryReaderLimit + 1;
+  Model model;
+  internText(model.texts, std::string(size - 31, 'x'));
+  TempDir dir;
+  std::string path = dir.file("gbwry.dat");
+  WriteOutcome outcome = writeGbwryFile(model, path);
+  EXPECT_TRUE(outcome.written());
+  EXPECT_EQ(outcome.size, size);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(uint64_t(st.st_size), size);
 }
 
 TEST(GbwryWriter, ReplacesAnExistingFileWhole) {
@@ -165,8 +138,7 @@ TEST(GbwryWriter, ReplacesAnExistingFileWhole) {
   TempDir dir;
   std::string path = dir.file("out.dat");
   writeFile(path, std::string(1000, 'o'));
-  WriterRun run = runWriter(b.model(), path, 100);
-  EXPECT_TRUE(run.outcome.written);
+  EXPECT_TRUE(writeGbwryFile(b.model(), path).written());
   EXPECT_EQ(readFileBytes(path).size(), 26u + 12 + 4 * 2 + 4);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.dat"});
 }
@@ -177,22 +149,20 @@ TEST(GbwryWriter, OutputThatCannotBeProducedIsReported) {
   TempDir dir;
   // A missing directory: the file cannot be created.
   std::string missing = dir.file("no/such/gbwry.dat");
-  WriterRun run = runWriter(b.model(), missing, 100);
-  EXPECT_FALSE(run.outcome.written);
-  EXPECT_TRUE(run.outcome.printTiming);
-  EXPECT_EQ(run.out, kThanks + "无法生成" + missing + "\n");
+  WriteOutcome outcome = writeGbwryFile(b.model(), missing);
+  EXPECT_EQ(outcome.status, WriteStatus::kCannotCreate);
+  EXPECT_EQ(outcome.path, missing);
+  EXPECT_EQ(outcome.error, kNoSuchFolderError);
 
   // A directory in the file's place: the write cannot be completed, and the
   // directory stays as it was.
   std::string taken = dir.file("taken");
   ASSERT_TRUE(std::filesystem::create_directory(taken));
   writeFile(taken + "/keep", "kept");
-  run = runWriter(b.model(), taken, 100);
-  EXPECT_FALSE(run.outcome.written);
-  EXPECT_TRUE(run.outcome.printTiming);
-  EXPECT_EQ(run.out.rfind(kThanks, 0), 0u);
-  EXPECT_NE(run.out.find(taken), std::string::npos);
-  EXPECT_EQ(run.out.find("gbwry: "), std::string::npos);
+  outcome = writeGbwryFile(b.model(), taken);
+  EXPECT_EQ(outcome.status, WriteStatus::kCannotWrite);
+  EXPECT_EQ(outcome.path, taken);
+  EXPECT_EQ(outcome.error, kFolderInTheWayError);
   EXPECT_EQ(readFile(taken + "/keep"), "kept");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken"});  // no temporary left
 }

@@ -1,5 +1,5 @@
-// Writes the lookup library that the tool carries next to the tool's own
-// executable.
+// Writes the lookup library that the tool carries, whole, to a path the
+// tool's platform chose (next to the tool's own executable).
 #pragma once
 
 #include <string>
@@ -9,8 +9,8 @@
 
 namespace gazet {
 
-// `executablePath` is the tool's own path; the library lands in its folder.
-// An empty path means it could not be obtained.
-WriteOutcome writeLibraryFile(ByteSpan libraryImage, const std::string& executablePath);
+// kNoImage, with nothing written, when `libraryImage` is empty. An existing
+// library keeps its content unless written.
+WriteOutcome writeLibraryFile(ByteSpan libraryImage, const std::string& path);
 
 }  // namespace gazet

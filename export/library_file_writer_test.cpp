@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/kit/captured_stdout.h"
+
+#include "tests/kit/output_errors.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
@@ -14,49 +15,41 @@ Bytes imageOf(size_t size) {
   return b;
 }
 
-TEST(LibraryFileWriter, WritesNextToTheExecutableAndReportsWholeKilobytes) {
-  struct Case {
-    size_t size;
-    const char* line;
-  } cases[] = {
-      {1023, "成功生成了librarudideza.so  共0KB\n"},
-      {1024, "成功生成了librarudideza.so  共1KB\n"},
-      {14848, "成功生成了librarudideza.so  共14KB\n"},
-  };
+TEST(LibraryFileWriter, ReplacesAnExistingLibraryByteForByte) {
   TempDir dir;
-  writeFile(dir.file("librarudideza.so"), std::string("an older library, longer than some images"));
-  for (const Case& c : cases) {
-    Bytes image = imageOf(c.size);
-    CapturedStdout capture;
-    WriteOutcome outcome = writeLibraryFile(ByteSpan(image), dir.file("gazet"));
-    EXPECT_EQ(capture.take(), c.line);
-    EXPECT_TRUE(outcome.written);
-    EXPECT_FALSE(outcome.printTiming);
-    // An existing library is replaced byte for byte.
-    EXPECT_EQ(readFileBytes(dir.file("librarudideza.so")), image);
+  const std::string path = dir.file("librarudideza.so");
+  writeFile(path, std::string("an older library, longer than some images"));
+  for (size_t size : {size_t(1023), size_t(14848)}) {
+    Bytes image = imageOf(size);
+    WriteOutcome outcome = writeLibraryFile(ByteSpan(image), path);
+    EXPECT_TRUE(outcome.written());
+    EXPECT_EQ(outcome.size, size);
+    EXPECT_EQ(readFileBytes(path), image);
   }
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"librarudideza.so"});
 }
 
-TEST(LibraryFileWriter, Failures) {
+TEST(LibraryFileWriter, NothingIsWrittenWithoutAnImageOrAFolder) {
+  TempDir dir;
   Bytes image = imageOf(2048);
   struct Case {
     const char* name;
-    std::string executablePath;
-    const char* line;
+    ByteSpan image;
+    std::string path;
+    WriteStatus status;
+    int error;
   } cases[] = {
-      {"no executable path", "", "无法取得当前路径.\n"},
-      {"folder missing", "/nonexistent-gazet-folder/sub/gazet",
-       "生成librarudideza.so时出现错误,请关闭正在调用librarudideza.so的程序.\n"},
+      {"no image", ByteSpan(), dir.file("librarudideza.so"), WriteStatus::kNoImage, 0},
+      {"folder missing", ByteSpan(image), dir.file("no/librarudideza.so"), WriteStatus::kCannotCreate,
+       kNoSuchFolderError},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CapturedStdout capture;
-    WriteOutcome outcome = writeLibraryFile(ByteSpan(image), c.executablePath);
-    EXPECT_EQ(capture.take(), c.line);
-    EXPECT_FALSE(outcome.written);
-    EXPECT_FALSE(outcome.printTiming);
+    WriteOutcome outcome = writeLibraryFile(c.image, c.path);
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(outcome.error, c.error) << c.name;
+    EXPECT_EQ(outcome.path, c.path) << c.name;
   }
+  EXPECT_TRUE(dir.entries().empty());
 }
 
 }  // namespace

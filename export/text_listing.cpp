@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "common/console.h"
 #include "common/dotted_address.h"
 #include "common/file_output.h"
 #include "common/huge_page_allocator.h"
@@ -49,7 +48,47 @@ char* put(char* out, std::string_view text) {
   return out + text.size();
 }
 
+// Whether any text holds a byte that would split a row: the field
+// separator or a line end. The arena lays texts one after another, so the
+// texts are looked at as the few long spans they make, every byte without a
+// branch, which the compiler turns into vector steps.
+bool anyTextSplitsRows(const TextPool& pool) {
+  uint8_t found = 0;
+  auto scan = [&found](const char* begin, const char* end) {
+    for (const char* p = begin; p != end; ++p) found |= uint8_t((*p == '\t') | (*p == '\r') | (*p == '\n'));
+  };
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  for (const TextEntry& e : pool.entries) {
+    if (e.text.data() != end) {
+      scan(begin, end);
+      begin = e.text.data();
+    }
+    end = e.text.data() + e.text.size();
+  }
+  scan(begin, end);
+  return found != 0;
+}
+
+// A text as its bytes, but TAB, CR and LF as \t, \r and \n. A backslash
+// stays as it is: in GBK it may be the second byte of a character.
+char* putEscaped(char* out, std::string_view text) {
+  for (char c : text) {
+    char escape = c == '\t' ? 't' : c == '\r' ? 'r' : c == '\n' ? 'n' : 0;
+    if (escape != 0) {
+      *out++ = '\\';
+      c = escape;
+    }
+    *out++ = c;
+  }
+  return out;
+}
+
+// `kEscaped`: some text holds a byte that splits rows, and every text is
+// written escaped; real data has none, and its texts are copied whole.
+template <bool kEscaped>
 OutputResult streamListing(const Model& model, FileReplacement& file) {
+  constexpr size_t kGrowth = kEscaped ? 2 : 1;  // an escaped text is at most twice its bytes
   ChunkedOutput out(file);
   char* p = out.room(32);
   p = std::to_chars(p, p + 32, model.ranges.records.size()).ptr;
@@ -62,14 +101,14 @@ OutputResult streamListing(const Model& model, FileReplacement& file) {
     const LocationEntry& location = model.locations.entries[r.locationId];
     std::string_view country = countryText(model, location);
     std::string_view area = areaText(model, location);
-    p = out.room(kLineFrame + country.size() + area.size());
+    p = out.room(kLineFrame + kGrowth * (country.size() + area.size()));
     p = appendDottedAddress(p, r.start);
     *p++ = '\t';
     p = appendDottedAddress(p, r.end);
     *p++ = '\t';
-    p = put(p, country);
+    p = kEscaped ? putEscaped(p, country) : put(p, country);
     *p++ = '\t';
-    p = put(p, area);
+    p = kEscaped ? putEscaped(p, area) : put(p, area);
     out.advance(put(p, kLineEnd));
   }
   out.flush();
@@ -81,8 +120,11 @@ OutputResult streamListing(const Model& model, FileReplacement& file) {
 WriteOutcome writeTextListing(const Model& model, const std::string& outputPath) {
   FileReplacement file(outputPath);
   OutputResult result = file.begin();
-  if (result.ok()) result = streamListing(model, file);
-  return reportOutputResult(outputPath, result, "无法生成") ? kOutputWritten : kOutputFailed;
+  if (result.ok()) {
+    result = anyTextSplitsRows(model.texts) ? streamListing<true>(model, file)
+                                            : streamListing<false>(model, file);
+  }
+  return outcomeOf(outputPath, result, file.written());
 }
 
 }  // namespace gazet

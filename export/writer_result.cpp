@@ -1,26 +1,17 @@
 #include "export/writer_result.h"
 
-#include "common/console.h"
-
 namespace gazet {
 
-bool reportOutputResult(const std::string& path, const OutputResult& result,
-                        std::string_view cannotCreateText, CannotCreateLine form) {
+WriteOutcome outcomeOf(const std::string& path, const OutputResult& result, uint64_t size) {
   switch (result.status) {
     case OutputStatus::kOk:
-      return true;
+      return {WriteStatus::kWritten, path, 0, size};
     case OutputStatus::kCannotCreate:
-      if (form == CannotCreateLine::kTextOnly) {
-        printLine(cannotCreateText);
-      } else {
-        ConsoleLine().text(cannotCreateText).raw(path).end();
-      }
-      return false;
+      return {WriteStatus::kCannotCreate, path, result.error, 0};
     case OutputStatus::kCannotWrite:
-      printWriteFailure(path, result);
-      return false;
+      break;
   }
-  return false;
+  return {WriteStatus::kCannotWrite, path, result.error, 0};
 }
 
 }  // namespace gazet

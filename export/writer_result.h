@@ -1,32 +1,34 @@
-// What a writer tells the driver: whether the requested output was written,
-// and whether the run still ends with the timing line.
+// What a writer tells its caller: whether the output was written, and if
+// not why, with the path and the system's error number; and the size of
+// what it wrote, for the summary. Writers print nothing: the tool turns an
+// outcome into the system's message.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "common/file_output.h"
 
 namespace gazet {
 
-struct WriteOutcome {
-  bool written = true;
-  bool printTiming = true;
+enum class WriteStatus {
+  kWritten,
+  kCannotCreate,   // the output could not be created (`error` says why)
+  kCannotWrite,    // a write, flush, close or the final rename failed (`error`)
+  kTooManyTexts,   // more texts than gbwry.dat's 16-bit count holds; nothing written
+  kAreaTooLarge,   // a record area that gazet.dat's 24-bit offsets cannot address
+  kNoImage,        // this build carries no library image to write
 };
 
-inline constexpr WriteOutcome kOutputWritten{true, true};
-// The output was not written; the run still ends with the timing line.
-inline constexpr WriteOutcome kOutputFailed{false, true};
+struct WriteOutcome {
+  WriteStatus status = WriteStatus::kWritten;
+  std::string path;   // the file written, or the one that could not be
+  int error = 0;      // the system's error number of the failing step
+  uint64_t size = 0;  // bytes written
+  bool written() const { return status == WriteStatus::kWritten; }
+};
 
-// How a writer names an output it could not create: its text followed by
-// the path ("无法生成" + path), or its text as a line of its own.
-enum class CannotCreateLine { kTextThenPath, kTextOnly };
-
-// Prints the line for a failed output: the writer's own line when the file
-// could not be created, otherwise the path and the system's reason for the
-// failure part way. Prints nothing and returns true when `result` is ok.
-bool reportOutputResult(const std::string& path, const OutputResult& result,
-                        std::string_view cannotCreateText,
-                        CannotCreateLine form = CannotCreateLine::kTextThenPath);
+// The outcome of writing `size` bytes to `path` through file output.
+WriteOutcome outcomeOf(const std::string& path, const OutputResult& result, uint64_t size);
 
 }  // namespace gazet

@@ -168,10 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EncodedGazet encodedAgain = encoded;
   HugePageBytes plainImage, packedImage;
   require(assembleGazetImage(encoded, model.ranges.validCount, buildTime, false,
-                             PackDisplay::kLines, &plainImage),
+                             PackWatch{}, &plainImage),
           "the plain image is not assembled");
   require(assembleGazetImage(encodedAgain, model.ranges.validCount, buildTime, true,
-                             PackDisplay::kLines, &packedImage),
+                             PackWatch{}, &packedImage),
           "the packed image is not assembled");
   const Bytes plain(plainImage.begin(), plainImage.end());
   const Bytes packed(packedImage.begin(), packedImage.end());

@@ -143,7 +143,7 @@ std::vector<Bytes> writtenImages() {
       HugePageBytes image;
       if (encodeGazetRecords(copy, &encoded) &&
           assembleGazetImage(encoded, copy.ranges.validCount, 0x7DAD7B05, useLzma,
-                             PackDisplay::kLines, &image)) {
+                             PackWatch{}, &image)) {
         images.emplace_back(image.begin(), image.end());
       }
     }

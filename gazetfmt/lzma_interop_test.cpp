@@ -39,7 +39,7 @@ Bytes writtenPayload(Model model) {
   EncodedGazet encoded;
   HugePageBytes image;
   if (!encodeGazetRecords(model, &encoded) ||
-      !assembleGazetImage(encoded, model.ranges.validCount, 0, false, PackDisplay::kLines, &image)) {
+      !assembleGazetImage(encoded, model.ranges.validCount, 0, false, PackWatch{}, &image)) {
     return {};
   }
   return Bytes(image.begin() + kGazetHeaderSize, image.end());

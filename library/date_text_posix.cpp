@@ -1,14 +1,15 @@
+#include <cstdarg>
 #include <cstdio>
 
-#include "gazetfmt/gazet_format.h"
-#include "library/loaded_data.h"
+#include "library/date_text.h"
 
 namespace gazet {
 
-void formatDateText(uint32_t buildTime, char out[kDateTextSize]) {
-  BuildTime t = unpackBuildTime(buildTime);
-  std::snprintf(out, kDateTextSize, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
-                t.hour, t.minute, t.second);
+void formatText(char* out, size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(out, size, format, args);
+  va_end(args);
 }
 
 }  // namespace gazet

@@ -5,36 +5,10 @@
 #include "common/dotted_quad.h"
 #include "common/gazet_version.h"
 #include "library/database.h"
+#include "library/status_texts.h"
 
 namespace gazet {
 namespace {
-
-struct StatusText {
-  const char* utf8;
-  const char* gbk;
-};
-
-// Indexed by status code; the load failures say what the classic exports' messages say.
-constexpr StatusText kStatusTexts[] = {
-    {"成功", "\xB3\xC9\xB9\xA6"},
-    {"无法打开文件", "\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xCE\xC4\xBC\xFE"},
-    {"无法分配内存", "\xCE\xDE\xB7\xA8\xB7\xD6\xC5\xE4\xC4\xDA\xB4\xE6"},
-    {"无法读入文件", "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xEB\xCE\xC4\xBC\xFE"},
-    {"Gazet.dat文件已损坏,请重新下载.",
-     "Gazet.dat\xCE\xC4\xBC\xFE\xD2\xD1\xCB\xF0\xBB\xB5,\xC7\xEB\xD6\xD8\xD0\xC2\xCF\xC2\xD4\xD8."},
-    {"gazet.dat格式版本与本程序不附.",
-     "gazet.dat\xB8\xF1\xCA\xBD\xB0\xE6\xB1\xBE\xD3\xEB\xB1\xBE\xB3\xCC\xD0\xF2\xB2\xBB\xB8\xBD."},
-    {"无法初始化解码器.", "\xCE\xDE\xB7\xA8\xB3\xF5\xCA\xBC\xBB\xAF\xBD\xE2\xC2\xEB\xC6\xF7."},
-    {"无法解压数据.", "\xCE\xDE\xB7\xA8\xBD\xE2\xD1\xB9\xCA\xFD\xBE\xDD."},
-    {"不是IPv4地址", "\xB2\xBB\xCA\xC7IPv4\xB5\xD8\xD6\xB7"},
-    {"缺少参数", "\xC8\xB1\xC9\xD9\xB2\xCE\xCA\xFD"},
-};
-constexpr StatusText kUnknownStatus = {"未知状态", "\xCE\xB4\xD6\xAA\xD7\xB4\xCC\xAC"};
-
-const StatusText& statusText(int status) {
-  constexpr int kCount = int(sizeof kStatusTexts / sizeof kStatusTexts[0]);
-  return status >= 0 && status < kCount ? kStatusTexts[status] : kUnknownStatus;
-}
 
 // Takes a loaded handle, or releases it and keeps nothing.
 int finishOpen(gazet_db* db, LoadStatus status, gazet_db** out) {
@@ -48,19 +22,7 @@ int finishOpen(gazet_db* db, LoadStatus status, gazet_db** out) {
 
 }  // namespace
 
-int statusCodeOf(LoadStatus status) {
-  switch (status) {
-    case LoadStatus::kLoaded: return GAZET_OK;
-    case LoadStatus::kCannotOpen: return GAZET_CANNOT_OPEN;
-    case LoadStatus::kNoMemory: return GAZET_NO_MEMORY;
-    case LoadStatus::kCannotRead: return GAZET_CANNOT_READ;
-    case LoadStatus::kDamaged: return GAZET_DAMAGED;
-    case LoadStatus::kBadVersion: return GAZET_BAD_VERSION;
-    case LoadStatus::kBadProperties: return GAZET_BAD_PROPERTIES;
-    case LoadStatus::kUnpackFailed: return GAZET_UNPACK_FAILED;
-  }
-  return GAZET_DAMAGED;
-}
+int statusCodeOf(LoadStatus status) { return statusTextOf(status).code; }
 
 }  // namespace gazet
 
@@ -137,9 +99,9 @@ int gazet_get_info(const gazet_db* db, gazet_info* info) {
   return GAZET_OK;
 }
 
-const char* gazet_status_text(int status) { return gazet::statusText(status).utf8; }
+const char* gazet_status_text(int status) { return gazet::statusTextOf(status).utf8; }
 
-const char* gazet_status_text_gbk(int status) { return gazet::statusText(status).gbk; }
+const char* gazet_status_text_gbk(int status) { return gazet::statusTextOf(status).gbk; }
 
 const char* gazet_version(void) { return GAZET_VERSION_TEXT; }
 

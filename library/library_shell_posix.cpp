@@ -24,7 +24,7 @@ __attribute__((destructor)) void unloadLibrary() { releaseLibraryData(); }
 }  // namespace
 
 void reportLoadFailure(LoadStatus status, const std::string& path) {
-  std::string line = messageLine(loadMessageFor(status, path), gbkConsole()) + "\n";
+  std::string line = messageLine(loadMessageFor(status, path, gbkConsole())) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

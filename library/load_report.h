@@ -1,5 +1,6 @@
 // What the user is told when a load fails: the message that a message box
-// would show, as one line on standard error.
+// shows, or the same as one line on standard error. Its texts come from the
+// library's one table of status texts.
 #pragma once
 
 #include <string>
@@ -9,16 +10,16 @@
 namespace gazet {
 
 struct LoadMessage {
-  std::string text;        // a program text (UTF-8), or the data file's path
-  bool textIsPath = false; // the path goes out as the bytes it was given
-  std::string caption;     // UTF-8; empty when the message has none
+  std::string text;     // the status text, or the data file's path as given
+  std::string caption;  // empty when the message has none
 };
 
-// The message of a failed load of the file at `path` (empty for kLoaded).
-LoadMessage loadMessageFor(LoadStatus status, const std::string& path);
+// The message of a failed load of the file at `path`; its program texts in
+// GBK when `gbk`, in UTF-8 otherwise (paths stay the bytes they were given).
+LoadMessage loadMessageFor(LoadStatus status, const std::string& path, bool gbk);
 
-// The line for a message, without its newline: caption, ": ", text; the
-// text alone without a caption. Program texts are GBK when `gbkConsole`.
-std::string messageLine(const LoadMessage& message, bool gbkConsole);
+// The message as one line, without its newline: caption, ": ", text; the
+// text alone without a caption.
+std::string messageLine(const LoadMessage& message);
 
 }  // namespace gazet

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup.sh"
+"$top/scripts/setup.sh" main
 "$top/scripts/fetch-data.sh"
 "$top/scripts/build.sh" release
 bin="$top/build/release"

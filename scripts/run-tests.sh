@@ -6,7 +6,7 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup.sh"
+"$top/scripts/setup.sh" tests
 "$top/scripts/fetch-data.sh"
 jobs=$(nproc)
 status=0

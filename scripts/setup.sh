@@ -1,38 +1,53 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, from Debian's packages, when missing.
+# scripts/setup.sh [main|tests|windows]: installs from Debian's packages
+# what one purpose needs, when missing. Each purpose has its list in
+# scripts/packages-<purpose>.txt: main for the main job (scripts/run-main.sh);
+# tests for the tests (scripts/run-tests.sh), which use the main job's and
+# the Windows lists as well, and a zh_CN.GBK locale; windows for the
+# Windows build alone. Without an argument: tests, that is everything.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libboost-program-options-dev
-          liblzma-dev lzma-dev zlib1g-dev libgcrypt20-dev googletest libgtest-dev libbenchmark-dev
-          python3 xz-utils locales)
-packages+=(libmaxminddb-dev mmdb-bin python3-maxminddb nginx libnginx-mod-http-geoip2)  # tests: MaxMind DB readers
-# The Python module's build, its stub's check, its benchmark's peer and that peer's data file.
-packages+=(python3-dev python3-venv python3-mypy python3-maxminddb libmaxmind-db-writer-perl)
-command -v npm >/dev/null 2>&1 || packages+=(npm)
+here=$(cd "$(dirname "$0")" && pwd)
+purpose=${1:-tests}
+case "$purpose" in
+  main) lists=(main) ;;
+  tests) lists=(main tests windows) ;;
+  windows) lists=(windows) ;;
+  *) echo "setup: unknown purpose $purpose (main, tests or windows)" >&2; exit 2 ;;
+esac
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
 
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+for list in "${lists[@]}"; do
+  while read -r package command _; do
+    [ -n "$package" ] && [ "${package:0:1}" != "#" ] || continue
+    if [ -n "$command" ] && command -v "$command" >/dev/null 2>&1; then continue; fi
+    installed "$package" || missing+=("$package")
+  done <"$here/packages-$list.txt"
 done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  # An i386 package (wine32) needs the architecture known before the update.
+  if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+  fi
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
 fi
 
 # A GBK locale, for the tests of a GBK console (and wine's code page 936).
 # Listed in /etc/locale.gen, so that a later package install, which
 # regenerates the locale archive from that list, keeps it.
-if ! locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+if [ "$purpose" = tests ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.gbk'; then
   if ! grep -qx 'zh_CN.GBK GBK' /etc/locale.gen 2>/dev/null; then
     echo 'zh_CN.GBK GBK' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
   fi
   "${sudo_cmd[@]}" locale-gen >/dev/null || echo "setup: no GBK locale; its tests will skip"
 fi
-
-# The 32-bit Windows build: cross compiler, wine and what its tests use.
-"$(dirname "$0")/setup-windows.sh"

@@ -2,11 +2,13 @@
 #include <new>
 
 #include "common/console.h"
+#include "common/output_signals.h"
 #include "tool/driver.h"
 #include "tool/options.h"
 
 int main(int argc, char** argv) {
   gazet::initConsole();
+  gazet::removeTemporaryOutputOnSignals();
   try {
     return gazet::runGazet(argc, argv);
   } catch (const boost::program_options::error& rejected) {

@@ -1,16 +1,17 @@
 // gazet -m: the MaxMind DB export of the converted input, and its lines.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "export/mmdb_writer.h"
-#include "export/writer_result.h"
+#include "tool/messages.h"
 
 namespace gazet {
 
-// Writes the export of `input` (built now) to `outputPath` and prints the
-// size summary, or why nothing was written.
-WriteOutcome writeMmdbExport(const MmdbInput& input, const std::string& outputPath, uint32_t inputSize);
+// Writes the export of `mmdb` (built now) to `outputPath` and prints the
+// size summary naming `input`, or why nothing was written; clears
+// `printTiming` when the data does not fit the format. True when written.
+bool writeMmdbExport(const MmdbInput& mmdb, const std::string& outputPath, const InputSummary& input,
+                     bool* printTiming);
 
 }  // namespace gazet

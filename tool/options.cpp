@@ -55,25 +55,59 @@ void printVersion() {
   printLine(std::string("LZMA (ver:") + lzmaCodecVersion() + ")");
 }
 
-}  // namespace
-
-void printHint() { printLine("使用\"gazet -h\"命令可查看更多选项"); }
-
-bool parseOptions(int argc, const char* const* argv, RunSettings* settings) {
-  po::options_description table = optionTable();
+// Parses the command line with the table; false, with the word, for an
+// argument that is no option. Throws the option library's errors.
+bool readCommandLine(int argc, const char* const* argv, const po::options_description& table,
+                     po::variables_map* given, std::string* strayWord) {
   po::parsed_options parsed = po::command_line_parser(argc, argv).options(table).run();
   // The table declares no positional arguments, and the parser would drop a
   // stray word silently: "gazet qqwry.dat out.dat" would convert the default
   // files instead of the ones typed.
   for (const po::option& o : parsed.options) {
     if (o.position_key == -1) continue;
-    ConsoleLine().text("无法识别的参数 ").raw(o.original_tokens.empty() ? "" : o.original_tokens[0]).end();
+    *strayWord = o.original_tokens.empty() ? "" : o.original_tokens[0];
+    return false;
+  }
+  po::store(parsed, *given);
+  po::notify(*given);
+  return true;
+}
+
+// The file a conversion writes: the one given, or the default of its kind.
+std::string outputPathOf(const po::variables_map& given) {
+  std::string output = given["output"].as<std::string>();
+  if (output != kDefaultOutput) return output;
+  if (given.count("gbwry")) return "gbwry.dat";
+  if (given.count("text")) return "ipdata.txt";
+  if (given.count("mmdb")) return "gazet.mmdb";
+  return output;
+}
+
+}  // namespace
+
+std::string requestedOutputPath(int argc, const char* const* argv) {
+  try {
+    po::variables_map given;
+    std::string strayWord;
+    if (!readCommandLine(argc, argv, optionTable(), &given, &strayWord)) return std::string();
+    if (given.count("help") || given.count("ver") || given.count("rarudideza")) return std::string();
+    return outputPathOf(given);
+  } catch (const po::error&) {
+    return std::string();
+  }
+}
+
+void printHint() { printLine("使用\"gazet -h\"命令可查看更多选项"); }
+
+bool parseOptions(int argc, const char* const* argv, RunSettings* settings) {
+  po::options_description table = optionTable();
+  po::variables_map given;
+  std::string strayWord;
+  if (!readCommandLine(argc, argv, table, &given, &strayWord)) {
+    ConsoleLine().text("无法识别的参数 ").raw(strayWord).end();
     printHint();
     return false;
   }
-  po::variables_map given;
-  po::store(parsed, given);
-  po::notify(given);
 
   if (argc == 1) printHint();
   if (given.count("help")) {
@@ -98,19 +132,17 @@ bool parseOptions(int argc, const char* const* argv, RunSettings* settings) {
     settings->printTiming = false;
     return true;
   }
+  settings->outputPath = outputPathOf(given);
   settings->discardText = discardTextFromArgument(given["discard"].as<std::string>());
   if (given.count("gbwry")) {
     settings->writeGazet = false;
     settings->writeGbwry = true;
-    if (settings->outputPath == kDefaultOutput) settings->outputPath = "gbwry.dat";
   } else if (given.count("text")) {
     settings->writeGazet = false;
     settings->writeText = true;
-    if (settings->outputPath == kDefaultOutput) settings->outputPath = "ipdata.txt";
   } else if (given.count("mmdb")) {
     settings->writeGazet = false;
     settings->writeMmdb = true;
-    if (settings->outputPath == kDefaultOutput) settings->outputPath = "gazet.mmdb";
   } else if (given.count("lzma")) {
     settings->useLzma = true;
   }

@@ -2,6 +2,8 @@
 // texts, and the run settings derived from what was given.
 #pragma once
 
+#include <string>
+
 #include "tool/run_settings.h"
 
 namespace gazet {
@@ -15,5 +17,9 @@ bool parseOptions(int argc, const char* const* argv, RunSettings* settings);
 
 // "使用"gazet -h"命令可查看更多选项"
 void printHint();
+
+// The file the command line has a conversion write, without printing
+// anything; empty when it writes none or is rejected.
+std::string requestedOutputPath(int argc, const char* const* argv);
 
 }  // namespace gazet

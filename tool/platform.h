@@ -1,11 +1,10 @@
-// What the tool asks of the operating system: a millisecond tick, its own
-// path, and the lookup library it carries written next to itself.
+// What the tool asks of the operating system: a millisecond tick, and the
+// lookup library it carries, with its file name on this system.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "export/writer_result.h"
+#include "common/coding.h"
 
 namespace gazet {
 
@@ -13,14 +12,11 @@ namespace gazet {
 // are right across one wrap of the counter.
 uint32_t tickMilliseconds();
 
-// The full path of the running executable, or empty when it cannot be found.
-std::string executablePath();
-
 // The file name of the lookup library on this system.
 extern const char kOwnLibraryFileName[];
 
-// Writes the lookup library that the tool carries into the folder of the
-// tool's executable; reports the outcome itself.
-WriteOutcome writeOwnLibrary();
+// The library's file image inside this executable; empty when the build
+// left it out.
+ByteSpan ownLibraryImage();
 
 }  // namespace gazet

@@ -136,7 +136,9 @@ TEST(GazetEndToEnd, OutputThatCannotBeCreatedFailsTheRun) {
   ProcessResult r = runProcess({gazetToolPath(), "-i", dir.file("qqwry.dat"), "-o", out},
                                {"", kUtf8Console, ""});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("条有效数据\n无法打开" + out + "\n转换消耗"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("条有效数据\n无法打开" + out + " (No such file or directory)\n转换消耗"),
+            std::string::npos)
+      << r.out;
   EXPECT_EQ(r.out.find("qqwry: "), std::string::npos) << r.out;
   EXPECT_TRUE(r.out.ends_with("秒\n")) << r.out;
 }

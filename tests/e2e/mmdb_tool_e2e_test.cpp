@@ -67,7 +67,7 @@ TEST(MmdbToolEndToEnd, ATargetThatCannotBeWrittenFailsTheRun) {
   writeFile(dir.file("file"), std::string("not a folder"));
   ProcessResult r = runGazet({"-m", "-o", "file/gazet.mmdb"}, dir.path());
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("gazet 0.2.2c\n共有3条有效数据\n无法生成file/gazet.mmdb\n"
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("gazet 0.2.2c\n共有3条有效数据\n无法生成file/gazet.mmdb \\([^)]+\\)\n"
                                                  "转换消耗[0-9.]+秒\n")))
       << r.out;
   EXPECT_EQ(readFile(dir.file("file")), "not a folder");

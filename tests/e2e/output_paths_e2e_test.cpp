@@ -195,17 +195,35 @@ TEST(OutputPaths, LinksAreFollowedTheInputIsNeverReplacedAndModesAreKept) {
   }
 }
 
-TEST(OutputPaths, AStandardOutputLinkToAPipeGetsTheBytes) {
-  // The run's standard output is a pipe: the bytes go through the link into
-  // it, after the banner and the messages.
+// An output that is standard output has it to itself: the tool's messages
+// go to standard error. Standard output is a pipe (reached through a link
+// to it and through /dev/stdout) or, redirected by a shell, a file.
+TEST(OutputPaths, AnOutputOnStandardOutputSendsTheMessagesToStandardError) {
   TempDir dir;
   writeFile(dir.file("qqwry.dat"), database());
-  ASSERT_EQ(runGazet(kModes[2], "qqwry.dat", "ref.txt", dir.path()).exitCode, 0);
-  linkToStdout(dir.path());
-  ProcessResult r = runGazet(kModes[2], "qqwry.dat", "stdout", dir.path());
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_NE(r.out.find(readFile(dir.file("ref.txt"))), std::string::npos) << r.out;
-  EXPECT_TRUE(isLink(dir.file("stdout")));
+  for (const Mode& mode : {kModes[0], kModes[2]}) {
+    SCOPED_TRACE(mode.name);
+    ASSERT_EQ(runGazet(mode, "qqwry.dat", "ref.out", dir.path()).exitCode, 0);
+    const std::string expected = withoutHead(readFile(dir.file("ref.out")), mode.unstableHead);
+    linkToStdout(dir.path());
+    for (const char* output : {"stdout", "/dev/stdout"}) {
+      ProcessResult r = runGazet(mode, "qqwry.dat", output, dir.path());
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(withoutHead(r.out, mode.unstableHead), expected) << output;
+      EXPECT_EQ(r.err.rfind("gazet 0.2.2c\n共有3条有效数据\n", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("转换消耗"), std::string::npos) << r.err;
+    }
+    std::string options;
+    for (const std::string& o : mode.options) options += " " + o;
+    ProcessResult shell = runProcess(
+        {"/bin/sh", "-c", "exec \"$0\" -i qqwry.dat -o /dev/stdout" + options + " > redirected", gazetToolPath()},
+        {dir.path(), kUtf8Console, ""});
+    EXPECT_EQ(shell.exitCode, 0) << shell.err;
+    EXPECT_EQ(shell.out, "");
+    EXPECT_EQ(withoutHead(readFile(dir.file("redirected")), mode.unstableHead), expected);
+    EXPECT_EQ(shell.err.rfind("gazet 0.2.2c\n", 0), 0u) << shell.err;
+    fs::remove(dir.file("stdout"));
+  }
 }
 
 }  // namespace

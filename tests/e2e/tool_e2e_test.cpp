@@ -180,7 +180,7 @@ TEST(ToolEndToEnd, AListingThatCannotBeWrittenFailsTheRun) {
   writeFile(dir.file("file"), std::string("not a folder"));
   ProcessResult r = runGazet({"-t", "-o", "file/ipdata.txt"}, dir.path());
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(withoutTimingLine(r.out), kBanner + "共有3条有效数据\n无法生成file/ipdata.txt\n");
+  EXPECT_EQ(withoutTimingLine(r.out), kBanner + "共有3条有效数据\n无法生成file/ipdata.txt (Not a directory)\n");
 }
 
 // A folder the tool may not write to keeps the listing that is in it. Root
@@ -206,7 +206,8 @@ TEST(ToolEndToEnd, AnExistingListingSurvivesAFailedWrite) {
   }
   ProcessResult r = runProcess(argv, {dir.path(), kUtf8Console, ""});
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-  EXPECT_EQ(withoutTimingLine(r.out), kBanner + "共有3条有效数据\n无法生成locked/ipdata.txt\n");
+  EXPECT_EQ(withoutTimingLine(r.out),
+            kBanner + "共有3条有效数据\n无法生成locked/ipdata.txt (Permission denied)\n");
   EXPECT_EQ(readFile(dir.file("locked/ipdata.txt")), "the listing of yesterday");
   EXPECT_EQ(std::vector<std::string>{"ipdata.txt"},
             [&] {

@@ -1,11 +1,14 @@
 // Faults while the tool writes its output: a folder it may not write to, a
-// file-size limit that stops the write part way, and the process killed
-// while it writes. An existing output file keeps its content (or, after a
-// kill, is the whole new file); a run that lives on names the path in its
-// message, exits 1 and leaves no temporary file behind.
+// file-size limit that stops the write part way, and the process ended by a
+// signal or killed while it writes. An existing output file keeps its
+// content (or, after a kill, is the whole new file); a run that lives on
+// names the path in its message, exits 1 and leaves no temporary file
+// behind, and so does a run that a signal ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,7 +34,7 @@ namespace {
 const std::vector<std::string> kUtf8Console = {"LC_ALL=C.UTF-8"};
 const std::string kOldContent = "the output of an earlier run";
 const std::string kLibraryFailure =
-    "生成librarudideza.so时出现错误,请关闭正在调用librarudideza.so的程序.\n";
+    "生成librarudideza.so时出现错误,请关闭正在调用librarudideza.so的程序. (Permission denied)\n";
 
 // One of the tool's outputs: its options, its default name and the line
 // that starts its message when the file cannot be created.
@@ -105,7 +108,7 @@ TEST(WriteFaults, AFolderThatCannotBeWrittenKeepsItsFile) {
                                  {dir.path(), kUtf8Console, ""});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("条有效数据\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n" + m.cannotCreate + out + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n" + m.cannotCreate + out + " (Permission denied)\n"), std::string::npos) << r.out;
     EXPECT_EQ(readFile(locked + "/" + m.output), kOldContent);
     EXPECT_EQ(namesIn(locked), std::vector<std::string>{m.output});
     ::chmod(locked.c_str(), 0755);
@@ -312,6 +315,81 @@ void killWhileWriting(const Mode& m) {
 
 TEST(WriteFaults, KilledWhileWritingTheListing) { killWhileWriting(kModes[3]); }
 TEST(WriteFaults, KilledWhileWritingGazetDat) { killWhileWriting(kModes[0]); }
+
+// Starts the tool in `dir` (its output thrown away, the signals at their
+// default actions) and holds it (SIGSTOP) as soon as the temporary file of
+// `output` appears; if the file is still there, the write is under way:
+// `signal` is sent and the tool let go. Returns whether it was caught so,
+// and its wait status.
+bool signalWhileWriting(const std::vector<std::string>& argv, const std::string& dir,
+                        const std::string& output, int signal, int* status) {
+  int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0 || ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0) return false;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (::chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    _exit(127);
+  }
+  std::string temporary;
+  alignas(inotify_event) char events[4096];
+  while (temporary.empty() && ::waitpid(pid, status, WNOHANG) == 0) {
+    pollfd ready{watch, POLLIN, 0};
+    ::poll(&ready, 1, 10);
+    ssize_t n = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+      if (e->len > 0 && isTemporaryOf(e->name, output)) {
+        ::kill(pid, SIGSTOP);
+        temporary = e->name;
+      }
+      at += ssize_t(sizeof(inotify_event) + e->len);
+    }
+  }
+  ::close(watch);
+  if (temporary.empty()) return false;  // it ended first
+  bool caught = fileExists(dir + "/" + temporary);
+  if (caught) ::kill(pid, signal);
+  ::kill(pid, SIGCONT);
+  while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+  }
+  return caught;
+}
+
+// A signal that ends the process removes the temporary file first, and the
+// process ends by that signal; the output keeps its old content.
+TEST(WriteFaults, SignalsThatEndTheRunLeaveNoTemporaryFile) {
+  TempDir dir;
+  writeFile(dir.file("qqwry.dat"), largeDatabase());
+  struct Case {
+    const Mode& mode;
+    int signal;
+  } cases[] = {{kModes[3], SIGINT}, {kModes[3], SIGTERM}, {kModes[3], SIGHUP}, {kModes[0], SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode.name) + " " + strsignal(c.signal));
+    writeFile(dir.file(c.mode.output), kOldContent);
+    const std::vector<std::string> argv = concat({gazetToolPath(), "-o", c.mode.output}, c.mode.options);
+    int status = 0;
+    bool caught = false;
+    // A write that ends before the tool is held is tried again.
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+      caught = signalWhileWriting(argv, dir.path(), c.mode.output, c.signal, &status);
+      if (!caught) writeFile(dir.file(c.mode.output), kOldContent);
+    }
+    ASSERT_TRUE(caught) << "the write always ended before the tool was held";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{c.mode.output, "qqwry.dat"}));
+    EXPECT_EQ(readFile(dir.file(c.mode.output)), kOldContent);
+    std::filesystem::remove(dir.file(c.mode.output));
+  }
+}
 
 }  // namespace
 }  // namespace gazet

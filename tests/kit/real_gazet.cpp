@@ -20,7 +20,7 @@ bool convertQqwry(const std::string& qqwryPath, const std::string& outputPath, b
   Model model;
   uint32_t inputSize = 0;
   return readQqwryModel(qqwryPath, discard, &model, &inputSize) &&
-         buildGazetFile(model, GazetOutputSettings{outputPath, useLzma, inputSize}).written;
+         buildGazetFile(model, GazetOutputSettings{outputPath, useLzma}).written();
 }
 
 Bytes convertToGazet(const std::string& qqwryPath, const std::string& outputPath, bool useLzma) {

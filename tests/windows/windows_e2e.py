@@ -13,6 +13,7 @@ import ctypes
 import itertools
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -197,6 +198,64 @@ class Tool(Workspace):
         self.assertEqual(rc, 0, out)
         self.assertEqual(os.listdir(w), [])
 
+    def test_other_device_names_are_refused_before_anything_is_written(self):
+        w = self.folder("w")
+        for name in ["COM1", "aux.dat", "sub\\LPT1.txt", "prn"]:
+            with self.subTest(name=name):
+                rc, out = run_windows([windows_tool(), "-i", self.fixture, "-o", name], cwd=w)
+                self.assertEqual(rc, 1, out)
+                self.assertEqual(out, b"gazet 0.2.2c\r\n" + name.encode() + gbk("是设备名,未生成文件") + b"\r\n")
+        self.assertEqual(os.listdir(w), [])
+
+    def test_paths_longer_than_max_path_are_written(self):
+        """A relative and an absolute \\\\?\\ path of more than 260 characters."""
+        w = self.folder("w")
+        deep = os.path.join(w, *[c * 50 for c in "abcdef"])
+        os.makedirs(deep)
+        relative = "\\".join(c * 50 for c in "abcdef") + "\\" + "g" * 40 + ".txt"
+        wbytes, lbytes, _, _ = self.convert_both("ref", self.fixture, ["-t"], "ipdata.txt")
+        for output in [relative, "\\\\?\\" + wine_path(w) + "\\" + relative]:
+            with self.subTest(length=len(output)):
+                self.assertGreater(len(output), 300)
+                rc, out = run_windows([windows_tool(), "-i", self.fixture, "-t", "-o", output], cwd=w)
+                self.assertEqual(rc, 0, out)
+                written = os.path.join(deep, "g" * 40 + ".txt")
+                with open(written, "rb") as f:
+                    self.assertEqual(f.read(), wbytes)
+                os.remove(written)
+        self.assertEqual(os.listdir(deep), [])
+
+    def test_ctrl_c_removes_the_temporary_file(self):
+        """Ctrl-C (wine turns SIGINT into the console's event) while the
+        listing is written: the temporary file goes, the old listing stays."""
+        folder = self.folder("w")
+        source = os.path.join(folder, "big.dat")
+        make_qqwry("synthetic", 400000, 2000, source, 5)
+        listing = os.path.join(folder, "ipdata.txt")
+        caught = False
+        for _ in range(10):
+            with open(listing, "wb") as f:
+                f.write(b"old")
+            p = subprocess.Popen([ARGS.wine, windows_tool(), "-i", "big.dat", "-t"], cwd=folder,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            temporary = None
+            while p.poll() is None and temporary is None:
+                names = [n for n in os.listdir(folder) if n.startswith(".ipdata.txt.tmp-")]
+                temporary = names[0] if names else None
+            if temporary is not None:
+                os.kill(p.pid, signal.SIGSTOP)  # held while it writes
+                caught = os.path.exists(os.path.join(folder, temporary))
+                if caught:
+                    os.kill(p.pid, signal.SIGINT)
+                os.kill(p.pid, signal.SIGCONT)
+            p.wait(timeout=120)
+            if caught:
+                break
+        self.assertTrue(caught, "the listing was always written before the tool was held")
+        self.assertEqual(sorted(os.listdir(folder)), ["big.dat", "ipdata.txt"])
+        with open(listing, "rb") as f:
+            self.assertEqual(f.read(), b"old")
+
     def test_library_is_written_next_to_the_executable(self):
         tool_dir, work = self.folder("tool"), self.folder("work")
         tool = os.path.join(tool_dir, "gazet.exe")
@@ -229,8 +288,9 @@ class Tool(Workspace):
                 f.write(b"MZ marked")
             rc, out = run_windows([tool, "-f"], cwd=work)
             self.assertEqual(rc, 1, out)
-            self.assertEqual(out, b"gazet 0.2.2c\r\n" +
-                             gbk("生成rarudideza.dll时出现错误,请关闭正在调用rarudideza.dll的程序.") + b"\r\n")
+            plea = gbk("生成rarudideza.dll时出现错误,请关闭正在调用rarudideza.dll的程序. (")
+            self.assertTrue(out.startswith(b"gazet 0.2.2c\r\n" + plea), out)
+            self.assertTrue(out.endswith(b")\r\n") and out.count(b"\r\n") == 2, out)  # and the reason
         finally:
             host.stdin.close()
             host.wait(timeout=60)
