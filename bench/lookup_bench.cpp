@@ -220,7 +220,7 @@ void lookUpThroughCore(benchmark::State& state, const LookupTable& t, const uint
   char country[kTextBufferSize], area[kTextBufferSize];
   size_t i = 0;
   for (auto _ : state) {
-    lookupInto(t, addresses[i++ & mask], country, area);
+    t.copyTexts(addresses[i++ & mask], country, area);
     benchmark::DoNotOptimize(country[0]);
     benchmark::DoNotOptimize(area[0]);
   }
@@ -242,7 +242,7 @@ void BM_CoreLookupRandomByPrefixKind(benchmark::State& state) {
   const bool oneAnswer = state.range(0) != 0;
   std::vector<uint32_t> addresses;
   for (uint32_t a : d->random) {
-    const bool answered = d->loaded.table.prefixAnswer[a >> kLowBits].country < kSearchMark;
+    const bool answered = d->loaded.table.answeredByPrefix(a);
     if (answered == oneAnswer) addresses.push_back(a);
   }
   if (addresses.empty()) return state.SkipWithError("no address of that kind");
@@ -277,7 +277,7 @@ void loadRepeatedly(benchmark::State& state, bool packed) {
   for (auto _ : state) {
     LoadedData loaded;
     if (loadGazetData(path.c_str(), &loaded) != LoadStatus::kLoaded) return state.SkipWithError("load");
-    benchmark::DoNotOptimize(loaded.table.answers.data());
+    benchmark::DoNotOptimize(loaded);
   }
 }
 
@@ -314,8 +314,8 @@ void BM_BuildTableOnly(benchmark::State& state) {
   if (!openGazetView(ByteSpan(d->plain), &view)) return state.SkipWithError("view");
   for (auto _ : state) {
     LookupTable table;
-    if (!buildLookupTable(view, &table)) return state.SkipWithError("table");
-    benchmark::DoNotOptimize(table.answers.data());
+    if (buildLookupTable(view, &table) != TableStatus::kBuilt) return state.SkipWithError("table");
+    benchmark::DoNotOptimize(table);
   }
   LookupTable table;
   buildLookupTable(view, &table);

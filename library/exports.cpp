@@ -64,7 +64,7 @@ const LoadedData* loaded() {
 [[gnu::noinline]] const LocationResult* lookUpUnloaded(uint32_t address) {
   const LoadedData* data = loaded();
   if (data == nullptr) return &gState.notLoaded;
-  lookupInto(data->table, address, gState.country, gState.area);
+  data->table.copyTexts(address, gState.country, gState.area);
   return &gState.answer;
 }
 
@@ -73,7 +73,7 @@ const LocationResult* lookUp(uint32_t address) {
   // tried: a loaded table answers at once.
   const LoadedData* data = gState.data;
   if (data == nullptr) return lookUpUnloaded(address);
-  lookupInto(data->table, address, gState.country, gState.area);
+  data->table.copyTexts(address, gState.country, gState.area);
   return &gState.answer;
 }
 

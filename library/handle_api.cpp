@@ -91,8 +91,7 @@ void gazet_close(gazet_db* db) { delete db; }
 
 int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer) {
   if (db == nullptr || answer == nullptr) return GAZET_BAD_ARGUMENT;
-  const gazet::LookupTable& t = db->data.table;
-  gazet::fillAnswer(t, address, gazet::findInterval(t, address), answer);
+  db->data.table.find(address, answer);
   return GAZET_OK;
 }
 
@@ -108,25 +107,14 @@ int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t coun
   if (db == nullptr || (count != 0 && (addresses == nullptr || answers == nullptr))) {
     return GAZET_BAD_ARGUMENT;
   }
-  const gazet::LookupTable& t = db->data.table;
-  // Positions a chunk at a time, in a buffer on the stack: nothing is allocated.
-  constexpr size_t kChunk = 256;
-  uint32_t positions[kChunk];
-  for (size_t done = 0; done < count; done += kChunk) {
-    size_t n = count - done < kChunk ? count - done : kChunk;
-    gazet::findIntervals(t, addresses + done, n, positions);
-    for (size_t i = 0; i < n; ++i) {
-      gazet::fillAnswer(t, addresses[done + i], positions[i], &answers[done + i]);
-    }
-  }
+  db->data.table.findMany(addresses, count, answers);
   return GAZET_OK;
 }
 
 int gazet_get_info(const gazet_db* db, gazet_info* info) {
   if (db == nullptr || info == nullptr) return GAZET_BAD_ARGUMENT;
-  const gazet::LookupTable& t = db->data.table;
   gazet_answer edition;
-  gazet::fillAnswer(t, 0xFFFFFFFF, uint32_t(t.intervalCount() - 1), &edition);
+  db->data.table.find(0xFFFFFFFF, &edition);
   info->record_count = db->data.recordCount;
   info->built = db->data.dateText;
   info->packed = db->data.packed ? 1 : 0;

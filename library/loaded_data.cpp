@@ -1,7 +1,5 @@
 #include "library/loaded_data.h"
 
-#include <new>
-
 #include "library/data_file.h"
 #include "library/data_image.h"
 
@@ -15,10 +13,10 @@ LoadStatus loadGazetDataFromBytes(OwnedBytes file, LoadedData* out) {
   if (!openGazetView(image.span(), &view)) return LoadStatus::kDamaged;
   // The header is read before the table may overwrite its bytes.
   const GazetHeader header = view.header;
-  try {
-    if (!buildLookupTable(view, &out->table, &image)) return LoadStatus::kDamaged;
-  } catch (const std::bad_alloc&) {
-    return LoadStatus::kNoMemory;
+  switch (buildLookupTable(view, &out->table, &image)) {
+    case TableStatus::kBuilt: break;
+    case TableStatus::kDamaged: return LoadStatus::kDamaged;
+    case TableStatus::kNoMemory: return LoadStatus::kNoMemory;
   }
   out->recordCount = header.recordCount;
   // Unpacking keeps the header as stored, packed flag included.

@@ -4,39 +4,53 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
-#include <memory>
-#include <new>
 
-#include "common/huge_pages.h"
 #include "gazetfmt/covering_answer.h"
 #include "gazetfmt/record_decoder.h"
 #include "library/lookup_table.h"
 #include "library/zero_byte_map.h"
 
 namespace gazet {
+
+// What the build may know of the table's private form: its answers and
+// texts, the room for the intervals, the prefix tables (lookup_table.h).
+class TableBuild {
+ public:
+  using Answer = LookupTable::Answer;
+  static constexpr unsigned kLowBits = LookupTable::kLowBits;
+  static constexpr size_t kPrefixCount = LookupTable::kPrefixCount;
+  static constexpr Answer kUnknownAnswer = LookupTable::unknownAnswer();
+  static constexpr uint32_t kEmptyText = LookupTable::emptyText();
+  // A piece's text that it takes from the covering span (kinds 10 to 15):
+  // no text of a table has it, as no text lies that far on.
+  static constexpr uint32_t kInheritedText = 0xFFFFFFFF;
+  static_assert(kInheritedText > LookupTable::packText(LookupTable::kTextOffsetMask - 1, 0xFFFF));
+
+  // The text at `at` in the record area, of `length` bytes, as an answer holds it.
+  static constexpr uint32_t recordText(uint32_t at, uint32_t length) {
+    return LookupTable::packText(LookupTable::kRecordTextsAt + at, length);
+  }
+
+  // Where a build writes the intervals: the 16-bit starts, the answers,
+  // `capacity` slots of each, and the first interval of every prefix.
+  struct Room {
+    uint16_t* starts;
+    Answer* answers;
+    size_t capacity;
+    uint32_t* firsts;
+  };
+  static Room roomOf(LookupTable* t);
+
+  static TableStatus build(const GazetView& view, LookupTable* out, OwnedBytes* image);
+};
+
 namespace {
 
+using Answer = TableBuild::Answer;
+constexpr unsigned kLowBits = TableBuild::kLowBits;
+constexpr size_t kPrefixCount = TableBuild::kPrefixCount;
 constexpr uint64_t kLastAddress = 0xFFFFFFFF;
-// The library's own texts lie in front of the record area's bytes in
-// LookupTable::texts: the empty text at 0, the unknown country text at 1.
-// Every text of the record area then sits kRecordTextsAt bytes further on,
-// and no answer has to be rewritten once the table is built.
-constexpr uint32_t kRecordTextsAt = 16;
-constexpr uint32_t kEmptyAt = 0, kUnknownAt = 1;
-static_assert(kUnknownAt + sizeof kUnknownCountryText <= kRecordTextsAt);
-// A piece's text that it takes from the covering span (kinds 10 to 15); no
-// packed text has it, as no text lies that far on.
-constexpr uint32_t kInheritedText = 0xFFFFFFFF;
-
-// A text as an answer holds it: offset and length (the length the record's
-// check measured).
-constexpr uint32_t packText(uint32_t offset, uint32_t length) {
-  return offset | std::min(length, kLongTextLength) << kTextOffsetBits;
-}
-
-constexpr LookupAnswer kUnknownAnswer{packText(kUnknownAt, sizeof kUnknownCountryText - 1),
-                                      packText(kEmptyAt, 0)};
+constexpr uint32_t kInheritedText = TableBuild::kInheritedText;
 
 bool inherited(uint32_t text) { return text == kInheritedText; }
 
@@ -48,7 +62,7 @@ bool inherited(uint32_t text) { return text == kInheritedText; }
 // entry's start.)
 struct Piece {
   uint64_t from = 0, to = 0;
-  LookupAnswer texts;  // packed texts, or kInheritedText
+  Answer texts;  // packed texts, or kInheritedText
   uint8_t spanFlag = 0;
 };
 
@@ -62,12 +76,12 @@ class PackedTexts {
   bool measure(uint64_t at, uint32_t* length) const { return zeros_.lengthAt(at, length); }
   uint32_t areaText(TextForm, uint32_t at, uint32_t length) {
     furthest_ = std::max(furthest_, uint64_t(at) + 1);
-    return packText(kRecordTextsAt + at, length);
+    return TableBuild::recordText(at, length);
   }
   static constexpr uint32_t formText(TextForm form) {
     return form == TextForm::kSpan      ? kInheritedText
-           : form == TextForm::kUnknown ? kUnknownAnswer.country
-                                        : packText(kEmptyAt, 0);
+           : form == TextForm::kUnknown ? TableBuild::kUnknownAnswer.country
+                                        : TableBuild::kEmptyText;
   }
   // The furthest text made so far: its offset + 1, 0 for none. A text runs
   // to the first zero byte at or behind its offset, so the text that
@@ -89,11 +103,16 @@ class PackedTexts {
 // references in ten.
 class TargetMemo {
  public:
-  TargetMemo() : targets_(new uint32_t[kSlots]), texts_(new LookupAnswer[kSlots]) {
-    std::fill_n(targets_.get(), kSlots, kNoTarget);
+  // False when memory is short.
+  bool allocate() {
+    if (!block_.allocate(kSlots * (sizeof(uint32_t) + sizeof(Answer)))) return false;
+    targets_ = reinterpret_cast<uint32_t*>(block_.data.get());
+    texts_ = reinterpret_cast<Answer*>(block_.data.get() + kSlots * sizeof(uint32_t));
+    std::fill_n(targets_, kSlots, kNoTarget);
+    return true;
   }
 
-  bool textsOf(ByteSpan area, uint32_t target, PackedTexts& texts, LookupAnswer* out) {
+  bool textsOf(ByteSpan area, uint32_t target, PackedTexts& texts, Answer* out) {
     const size_t slot = (target * 2654435761u) >> (32 - kSlotBits);
     if (targets_[slot] != target) {
       if (!decodeTargetWith(area, target, texts, &texts_[slot])) {
@@ -112,9 +131,10 @@ class TargetMemo {
   // No target lies this far: an area offset takes 24 bits.
   static constexpr uint32_t kNoTarget = 0xFFFFFFFF;
   // Apart, so that the targets of many slots share a line, and a texts' line
-  // is read only on a hit.
-  std::unique_ptr<uint32_t[]> targets_;
-  std::unique_ptr<LookupAnswer[]> texts_;
+  // is read only on a hit: every target, then every slot's texts.
+  OwnedBytes block_;
+  uint32_t* targets_ = nullptr;
+  Answer* texts_ = nullptr;
 };
 
 // Reads one index in order, decoding and checking every entry once (the
@@ -185,10 +205,8 @@ class EntryReader {
 // first to start at or above every prefix up to its own that has none yet.
 class IntervalWriter {
  public:
-  explicit IntervalWriter(LookupTable* t)
-      : t_(t), starts_(t->lowStarts.data()), answers_(t->answers.room()),
-        room_(std::min(t->lowStarts.size(), t->answers.capacity())),
-        firsts_(t->prefixFirst.data()) {}
+  explicit IntervalWriter(const TableBuild::Room& room)
+      : starts_(room.starts), answers_(room.answers), room_(room.capacity), firsts_(room.firsts) {}
 
   // The most offers made at a time.
   static constexpr size_t kOfferSlots = 2;
@@ -198,7 +216,7 @@ class IntervalWriter {
   bool roomFor(size_t offers) const { return room_ - n_ >= offers; }
 
   // The piece from `from` on answers `a`, where `offered` holds.
-  void offer(bool offered, uint64_t from, const LookupAnswer& a) {
+  void offer(bool offered, uint64_t from, const Answer& a) {
     uint64_t bits;
     std::memcpy(&bits, &a, sizeof bits);
     const bool fresh = offered & (bits != last_);
@@ -211,10 +229,10 @@ class IntervalWriter {
     n_ += fresh;
   }
 
-  void finish() {
-    t_->lowStarts = TableSlice<uint16_t>(starts_, n_);
-    t_->answers.setSize(n_);
+  // The number of intervals written.
+  size_t finish() {
     reach(kPrefixCount);
+    return n_;
   }
 
  private:
@@ -227,9 +245,8 @@ class IntervalWriter {
   // No answer has these bits: no packed text comes that high.
   static constexpr uint64_t kNoAnswer = ~uint64_t(0);
 
-  LookupTable* t_;
   uint16_t* starts_;
-  LookupAnswer* answers_;
+  Answer* answers_;
   size_t room_;
   uint32_t* firsts_;
   size_t n_ = 0;
@@ -239,11 +256,12 @@ class IntervalWriter {
 
 // The intervals as the pieces of both indexes cut the address space: span
 // by span (and gap by gap between spans), the details inside each.
-bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
+// The number of intervals written into `room`, or 0 when the image is damaged.
+size_t cutIntervals(EntryReader& spans, EntryReader& details, const TableBuild::Room& room) {
   Piece s, d;
   bool haveSpan = spans.next(&s), haveDetail = details.next(&d);
-  if ((!haveSpan && !spans.done()) || (!haveDetail && !details.done())) return false;
-  IntervalWriter out(t);
+  if ((!haveSpan && !spans.done()) || (!haveDetail && !details.done())) return 0;
+  IntervalWriter out(room);
   auto nextDetail = [&] {
     haveDetail = details.next(&d);
     return haveDetail || details.done();
@@ -252,21 +270,21 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
   while (a <= kLastAddress) {
     const bool spanCovers = haveSpan && s.from <= a;
     const uint64_t last = spanCovers ? s.to : haveSpan ? s.from - 1 : kLastAddress;
-    const LookupAnswer* span = spanCovers ? &s.texts : nullptr;
+    const Answer* span = spanCovers ? &s.texts : nullptr;
     const uint8_t flag = spanCovers ? s.spanFlag : 0;
     // What the stretch answers where no detail covers an address; a detail
     // refines it (coveringAnswer's rule, taken a step at a time).
-    const LookupAnswer alone = coveringAnswer<LookupAnswer>(kUnknownAnswer, span, flag, nullptr, inherited);
+    const Answer alone = coveringAnswer<Answer>(TableBuild::kUnknownAnswer, span, flag, nullptr, inherited);
     // Details that end below the stretch lie in one that did not consult
     // them.
     while (haveDetail && d.to < a) {
-      if (!nextDetail()) return false;
+      if (!nextDetail()) return 0;
     }
     if (detailsApply(spanCovers, flag)) {
       // Each detail that begins inside the stretch: the gap before it, then
       // the detail itself, as far as the stretch goes.
       while (haveDetail && d.from <= last) {
-        if (!out.roomFor(IntervalWriter::kOfferSlots)) return false;
+        if (!out.roomFor(IntervalWriter::kOfferSlots)) return 0;
         out.offer(d.from > a, a, alone);
         out.offer(true, std::max(d.from, a), pickTexts(d.texts, alone, inherited));
         if (d.to >= last) {
@@ -274,152 +292,36 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
           break;
         }
         a = d.to + 1;
-        if (!nextDetail()) return false;
+        if (!nextDetail()) return 0;
       }
     }
-    if (!out.roomFor(1)) return false;
+    if (!out.roomFor(1)) return 0;
     out.offer(a <= last, a, alone);
     a = last + 1;
     if (spanCovers) {
       haveSpan = spans.next(&s);
-      if (!haveSpan && !spans.done()) return false;
+      if (!haveSpan && !spans.done()) return 0;
     }
   }
-  out.finish();
+  const size_t count = out.finish();
   // Entries no interval reached are checked too.
   while (haveSpan) haveSpan = spans.next(&s);
   while (haveDetail) haveDetail = details.next(&d);
-  return spans.done() && details.done();
-}
-
-// Where the tables lie in LookupTable::prefixBlock: the prefix tables,
-// then (on a line of its own) the room for the 16-bit starts, last so that
-// the room the build leaves over is given back in place.
-constexpr size_t kPrefixAnswerAt = 0;
-constexpr size_t kPrefixFirstAt = kPrefixAnswerAt + kPrefixCount * sizeof(LookupAnswer);
-constexpr size_t kPrefixNeighboursAt = kPrefixFirstAt + (kPrefixCount + 1) * sizeof(uint32_t);
-constexpr size_t kStartsAt = roundUpTo(kPrefixNeighboursAt + kPrefixCount * sizeof(uint32_t), 64);
-static_assert(kPrefixFirstAt % alignof(uint32_t) == 0 && kStartsAt % alignof(uint16_t) == 0);
-
-template <typename T>
-TableSlice<T> sliceOf(uint8_t* block, size_t at, size_t count) {
-  return TableSlice<T>(reinterpret_cast<T*>(block + at), count);
-}
-
-// The slices of the tables in the block as it lies now, lowStarts with
-// `starts` values.
-void placePrefixTables(LookupTable* t, size_t starts) {
-  uint8_t* block = t->prefixBlock.data.get();
-  t->prefixAnswer = sliceOf<LookupAnswer>(block, kPrefixAnswerAt, kPrefixCount);
-  t->prefixFirst = sliceOf<uint32_t>(block, kPrefixFirstAt, kPrefixCount + 1);
-  t->prefixNeighbours = sliceOf<uint32_t>(block, kPrefixNeighboursAt, kPrefixCount);
-  t->lowStarts = sliceOf<uint16_t>(block, kStartsAt, starts);
-}
-
-// The block with room for `startsRoom` starts, which lowStarts spans until
-// the build cuts it to the starts it wrote. False when memory is short.
-bool allocatePrefixBlock(size_t startsRoom, LookupTable* t) {
-  if (startsRoom > (SIZE_MAX - kStartsAt) / sizeof(uint16_t) ||
-      !t->prefixBlock.allocate(kStartsAt + startsRoom * sizeof(uint16_t))) {
-    return false;
-  }
-  placePrefixTables(t, startsRoom);
-  return true;
-}
-
-// Gives back the room behind the starts written; a block of the C heap may
-// move as it shrinks.
-void shrinkPrefixBlock(LookupTable* t) {
-  const size_t starts = t->lowStarts.size();
-  t->prefixBlock.shrinkTo(kStartsAt + starts * sizeof(uint16_t));
-  placePrefixTables(t, starts);
-}
-
-// The kPartCount + 1 positions of a prefix of many intervals (its starts
-// from `first` to `end`): where each part's starts begin, then `end`.
-void appendParts(const uint16_t* starts, uint32_t first, uint32_t end, std::vector<uint32_t>* out) {
-  uint32_t i = first;
-  for (uint32_t part = 0; part < kPartCount; ++part) {
-    const uint32_t partStart = part << (kLowBits - kPartBits);
-    while (i < end && starts[i] < partStart) ++i;
-    out->push_back(i);
-  }
-  out->push_back(end);
-}
-
-// prefixAnswer[q] and prefixNeighbours[q] from prefixFirst: a prefix in
-// which no interval starts, or one only at its first address, has one
-// answer; the others are searched.
-void fillPrefixTables(LookupTable* t) {
-  const uint32_t* firsts = t->prefixFirst.data();
-  const uint16_t* starts = t->lowStarts.data();
-  const LookupAnswer* answers = t->answers.data();
-  uint32_t below = 0;  // the last prefix so far in which an interval starts
-  for (size_t q = 0; q < kPrefixCount; ++q) {
-    const uint32_t first = firsts[q], count = firsts[q + 1] - first;
-    LookupAnswer& entry = t->prefixAnswer[q];
-    // The first interval starts at 0: a prefix with none of its own lies
-    // above it.
-    if (count == 0) {
-      entry = answers[first - 1];
-    } else if (count == 1 && starts[first] == 0) {
-      entry = answers[first];
-    } else if (count <= kMaxMarkedIntervals) {
-      entry = LookupAnswer{kSearchMark | count, first};
-    } else {
-      entry = LookupAnswer{kSearchMark, uint32_t(t->partFirst.size())};
-      appendParts(starts, first, first + count, &t->partFirst);
-    }
-    t->prefixNeighbours[q] = below;
-    if (count != 0) below = uint32_t(q);
-  }
-  uint32_t above = 0;  // the first prefix above q in which an interval starts
-  for (size_t q = kPrefixCount; q-- > 0;) {
-    t->prefixNeighbours[q] |= above << 16;
-    if (firsts[q + 1] != firsts[q]) above = uint32_t(q);
-  }
-}
-
-// The library's texts in the 16 bytes at `head`.
-void writeOwnTexts(uint8_t* head) {
-  std::memset(head, 0, kRecordTextsAt);
-  std::memcpy(head + kUnknownAt, kUnknownCountryText, sizeof kUnknownCountryText);
-}
-
-// The library's texts, the record area up to `textsEnd` and the spare
-// bytes: in the image's own block where the header leaves room in front of
-// the record area and the indexes behind it, else copied into a block of
-// their own. False when the texts would not fit kTextOffsetBits (a text
-// that runs on far beyond the record area: no file the tool writes).
-bool placeTexts(const GazetView& view, uint64_t textsEnd, OwnedBytes* image, LookupTable* t) {
-  if (kRecordTextsAt + textsEnd > kTextOffsetMask) return false;
-  const size_t keep = size_t(textsEnd);
-  const size_t total = kRecordTextsAt + keep + kTextSpareBytes;
-  const size_t areaAt = size_t(view.recordArea.data() - view.image.data());
-  if (image != nullptr && image->data.get() == view.image.data() && areaAt >= kRecordTextsAt &&
-      areaAt + keep + kTextSpareBytes <= image->size) {
-    uint8_t* head = image->data.get() + areaAt - kRecordTextsAt;
-    writeOwnTexts(head);
-    std::memset(head + kRecordTextsAt + keep, 0, kTextSpareBytes);
-    image->shrinkTo(areaAt + keep + kTextSpareBytes);
-    t->texts.adopt(std::move(*image), areaAt - kRecordTextsAt, total);
-    return true;
-  }
-  OwnedBytes block;
-  if (!block.allocate(total)) throw std::bad_alloc();
-  writeOwnTexts(block.data.get());
-  if (keep > 0) std::memcpy(block.data.get() + kRecordTextsAt, view.recordArea.data(), keep);
-  std::memset(block.data.get() + kRecordTextsAt + keep, 0, kTextSpareBytes);
-  t->texts.adopt(std::move(block), 0, total);
-  return true;
+  return spans.done() && details.done() ? count : 0;
 }
 
 }  // namespace
 
-bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image) {
-  const ZeroByteMap zeros(view.recordArea);
-  PackedTexts texts(zeros);
+// The room of a table whose reserveRoom succeeded.
+TableBuild::Room TableBuild::roomOf(LookupTable* t) {
+  return Room{t->lowStarts_.data, t->answers_.data, t->answers_.size, t->prefixFirst_.data};
+}
+
+TableStatus TableBuild::build(const GazetView& view, LookupTable* out, OwnedBytes* image) {
+  ZeroByteMap zeros;
   TargetMemo targets;
+  if (!zeros.map(view.recordArea) || !targets.allocate()) return TableStatus::kNoMemory;
+  PackedTexts texts(zeros);
   EntryReader spans(view, texts, targets, view.spanIndex, view.spanCount, true);
   EntryReader details(view, texts, targets, view.detailIndex, view.detailCount, false);
 
@@ -430,25 +332,27 @@ bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image
   // whether kept or not: two slots more keep every offer of a sound image
   // inside the room.
   const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1 + IntervalWriter::kOfferSlots;
-  if (bound > SIZE_MAX / sizeof(LookupAnswer) || !allocatePrefixBlock(size_t(bound), &t) ||
-      !t.answers.allocate(size_t(bound))) {
-    throw std::bad_alloc();
-  }
-  if (!cutIntervals(spans, details, &t)) return false;
-  shrinkPrefixBlock(&t);
-  t.answers.shrinkToFit();
+  if (bound > SIZE_MAX / sizeof(Answer) || !t.reserveRoom(size_t(bound))) return TableStatus::kNoMemory;
+  const size_t count = cutIntervals(spans, details, roomOf(&t));
+  if (count == 0) return TableStatus::kDamaged;
+  t.keepIntervals(count);
   // The end of the furthest text: the records checked that it ends inside
   // the area.
   uint64_t textsEnd = 0;
   if (const uint64_t furthest = texts.furthest()) {
     uint32_t length = 0;
-    if (!zeros.lengthAt(furthest - 1, &length)) return false;
+    if (!zeros.lengthAt(furthest - 1, &length)) return TableStatus::kDamaged;
     textsEnd = furthest + length;
   }
-  if (!placeTexts(view, textsEnd, image, &t)) return false;
-  fillPrefixTables(&t);
+  const TableStatus placed = t.placeTexts(view, textsEnd, image);
+  if (placed != TableStatus::kBuilt) return placed;
+  if (!t.fillPrefixTables()) return TableStatus::kNoMemory;
   *out = std::move(t);
-  return true;
+  return TableStatus::kBuilt;
+}
+
+TableStatus buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image) {
+  return TableBuild::build(view, out, image);
 }
 
 }  // namespace gazet

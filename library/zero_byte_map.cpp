@@ -1,7 +1,6 @@
 #include "library/zero_byte_map.h"
 
 #include <cstring>
-#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,12 +36,12 @@ inline uint64_t zeroBitsOfBlock(const uint8_t* block) {
 
 }  // namespace
 
-ZeroByteMap::ZeroByteMap(ByteSpan bytes) {
+bool ZeroByteMap::map(ByteSpan bytes) {
   const size_t size = bytes.size();
   count_ = size / 64 + (size % 64 != 0 ? 1 : 0);
   // Written whole right away: the byte heap gives the map huge pages
   // where the system has them.
-  if (!block_.allocate((count_ + 1) * sizeof(uint64_t))) throw std::bad_alloc();
+  if (!block_.allocate((count_ + 1) * sizeof(uint64_t))) return false;
   uint64_t* words = this->words();
   words[count_] = 0;
   const uint8_t* data = bytes.data();
@@ -53,6 +52,7 @@ ZeroByteMap::ZeroByteMap(ByteSpan bytes) {
     for (size_t i = 64 * whole; i < size; ++i) bits |= uint64_t(data[i] == 0) << (i - 64 * whole);
     words[whole] = bits;
   }
+  return true;
 }
 
 bool ZeroByteMap::lengthBeyond(size_t word, uint64_t pos, uint32_t* length) const {

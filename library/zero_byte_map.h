@@ -15,8 +15,8 @@ namespace gazet {
 
 class ZeroByteMap {
  public:
-  // Maps `bytes`. Throws std::bad_alloc when memory is short.
-  explicit ZeroByteMap(ByteSpan bytes);
+  // Maps `bytes`; false when memory is short.
+  bool map(ByteSpan bytes);
 
   // The length of the terminated text at `pos` (below the mapped size):
   // false when no zero byte follows it inside the bytes.
