@@ -177,13 +177,38 @@ Bytes packedFrom(const Bytes& plain) { return packPlainFile(ByteSpan(plain)); }
   return ::testing::AssertionSuccess();
 }
 
-// Loads `file`; a refusal must be one of `allowed`, a load must answer soundly.
+// A load that may start threads, and a build of the image cut into parts,
+// come to what the load and the build on one thread do.
+::testing::AssertionResult threadsAgree(const Bytes& file, LoadStatus alone, const LoadedData& data) {
+  LoadedData threaded;
+  const LoadStatus s = loadGazetDataFromBytes(ownedCopy(file), &threaded, 4);
+  if (s != alone) return ::testing::AssertionFailure() << "with threads " << loadStatusName(s);
+  if (s == LoadStatus::kLoaded && !sameTables(threaded.table, data.table)) {
+    return ::testing::AssertionFailure() << "with threads, another table";
+  }
+  OwnedBytes plain;
+  GazetView view;
+  if (unpackDataImage(ownedCopy(file), &plain) != LoadStatus::kLoaded || !openGazetView(plain.span(), &view)) {
+    return ::testing::AssertionSuccess();
+  }
+  LookupTable whole, inParts;
+  const TableStatus one = buildLookupTable(view, &whole);
+  const TableStatus parts = buildLookupTable(view, &inParts, nullptr, BuildThreads{4, WorkerTask()});
+  if (one != parts || (one == TableStatus::kBuilt && !sameTables(whole, inParts))) {
+    return ::testing::AssertionFailure() << "built in parts, another outcome";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Loads `file`; a refusal must be one of `allowed`, a load must answer
+// soundly; with threads the outcome is the same.
 ::testing::AssertionResult loadsSoundlyOrRefuses(const Bytes& file,
                                                  std::initializer_list<LoadStatus> allowed,
                                                  LoadStatus* status = nullptr) {
   LoadedData data;
   LoadStatus s = loadGazetDataFromBytes(ownedCopy(file), &data);
   if (status) *status = s;
+  if (::testing::AssertionResult agree = threadsAgree(file, s, data); !agree) return agree;
   if (s == LoadStatus::kLoaded) return answersSoundly(file, data);
   for (LoadStatus a : allowed) {
     if (a == s) return ::testing::AssertionSuccess();

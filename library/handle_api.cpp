@@ -5,6 +5,7 @@
 #include "common/dotted_quad.h"
 #include "common/gazet_version.h"
 #include "library/database.h"
+#include "library/worker_thread.h"
 
 namespace gazet {
 namespace {
@@ -72,7 +73,7 @@ int gazet_open(const char* path, gazet_db** db) {
   if (path == nullptr) return GAZET_BAD_ARGUMENT;
   gazet_db* opened = new (std::nothrow) gazet_db;
   if (opened == nullptr) return GAZET_NO_MEMORY;
-  return gazet::finishOpen(opened, gazet::loadGazetData(path, &opened->data), db);
+  return gazet::finishOpen(opened, gazet::loadGazetData(path, &opened->data, gazet::threadsForOpen()), db);
 }
 
 int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db) {
@@ -84,15 +85,20 @@ int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db) {
   if (size != 0) std::memcpy(copy.data.get(), bytes, size);
   gazet_db* opened = new (std::nothrow) gazet_db;
   if (opened == nullptr) return GAZET_NO_MEMORY;
-  return gazet::finishOpen(opened, gazet::loadGazetDataFromBytes(std::move(copy), &opened->data), db);
+  return gazet::finishOpen(
+      opened, gazet::loadGazetDataFromBytes(std::move(copy), &opened->data, gazet::threadsForOpen()), db);
 }
 
 void gazet_close(gazet_db* db) { delete db; }
 
-int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer) {
-  if (db == nullptr || answer == nullptr) return GAZET_BAD_ARGUMENT;
-  db->data.table.find(address, answer);
+int gazet_lookup_with(const gazet_db* db, uint32_t address, unsigned flags, gazet_answer* answer) {
+  if (db == nullptr || answer == nullptr || (flags & ~unsigned(GAZET_RANGE)) != 0) return GAZET_BAD_ARGUMENT;
+  db->data.table.find(address, (flags & GAZET_RANGE) != 0, answer);
   return GAZET_OK;
+}
+
+int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer) {
+  return gazet_lookup_with(db, address, GAZET_RANGE, answer);
 }
 
 int gazet_lookup_text(const gazet_db* db, const char* dotted, gazet_answer* answer) {
@@ -102,19 +108,25 @@ int gazet_lookup_text(const gazet_db* db, const char* dotted, gazet_answer* answ
   return gazet_lookup(db, address, answer);
 }
 
-int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t count,
-                      gazet_answer* answers) {
-  if (db == nullptr || (count != 0 && (addresses == nullptr || answers == nullptr))) {
+int gazet_lookup_many_with(const gazet_db* db, const uint32_t* addresses, size_t count, unsigned flags,
+                           gazet_answer* answers) {
+  if (db == nullptr || (count != 0 && (addresses == nullptr || answers == nullptr)) ||
+      (flags & ~unsigned(GAZET_RANGE)) != 0) {
     return GAZET_BAD_ARGUMENT;
   }
-  db->data.table.findMany(addresses, count, answers);
+  db->data.table.findMany(addresses, count, (flags & GAZET_RANGE) != 0, answers);
   return GAZET_OK;
+}
+
+int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t count,
+                      gazet_answer* answers) {
+  return gazet_lookup_many_with(db, addresses, count, GAZET_RANGE, answers);
 }
 
 int gazet_get_info(const gazet_db* db, gazet_info* info) {
   if (db == nullptr || info == nullptr) return GAZET_BAD_ARGUMENT;
   gazet_answer edition;
-  db->data.table.find(0xFFFFFFFF, &edition);
+  db->data.table.find(0xFFFFFFFF, false, &edition);
   info->record_count = db->data.recordCount;
   info->built = db->data.dateText;
   info->packed = db->data.packed ? 1 : 0;

@@ -40,6 +40,7 @@
 #include "gazetfmt/gazet_view.h"
 #include "library/include/rarudideza.h"
 #include "library/owned_bytes.h"
+#include "library/worker_thread.h"
 
 namespace gazet {
 
@@ -71,12 +72,17 @@ class LookupTable {
   void copyTexts(uint32_t address, char* country, char* area) const;
 
   // The answer of `address` into *out: both texts whole (inside the table,
-  // terminated) with their lengths, and the interval's first and last address.
-  void find(uint32_t address, gazet_answer* out) const;
+  // terminated) with their lengths and, with `range`, the first and last
+  // address of its interval (else first and last are 0). Without the
+  // range, an address whose prefix holds its answer reads one entry.
+  void find(uint32_t address, bool range, gazet_answer* out) const;
 
-  // find for `count` addresses, out[i] for addresses[i]: the memory reads
-  // of neighbouring lookups overlap instead of waiting one for another.
-  void findMany(const uint32_t* addresses, size_t count, gazet_answer* out) const;
+  // find for `count` addresses, out[i] for addresses[i]. The lookups run
+  // in stages over groups of addresses, the memory reads of one stage
+  // overlapping those of the others, and the lines of every answer's
+  // texts are asked for as it is written: a caller that copies the texts
+  // after the call finds them on the way or in cache.
+  void findMany(const uint32_t* addresses, size_t count, bool range, gazet_answer* out) const;
 
   // For checks and measurements, not lookups: the number of intervals,
   // every interval in order (visit(IntervalTexts)), the bytes every text
@@ -142,6 +148,7 @@ class LookupTable {
   static constexpr uint32_t kSearchMark = 0xFFFFFF80;
   static_assert((kSearchMark & kMaxMarkedIntervals) == 0);
   static bool marked(const Answer& prefix) { return prefix.country >= kSearchMark; }
+  bool markedAt(uint32_t q) const { return (markedBits_[q >> 6] >> (q & 63)) & 1; }
 
   // Values in a stretch of a block that the table holds.
   template <typename T>
@@ -169,33 +176,50 @@ class LookupTable {
   static constexpr uint32_t kFetchedStarts = 64;
   static constexpr uint32_t kFetchedAnswers = 8;
 
+  // The first address of the interval that holds the prefix's first
+  // address, and the last address of the interval that holds its last:
+  // the range of a prefix's one answer, and the bounds of the intervals
+  // of a marked prefix that start outside it.
+  struct Bounds {
+    uint32_t first = 0;
+    uint32_t last = 0;
+  };
+
   StartRange markedRange(const Answer& prefix, uint32_t address) const;
-  StartRange searchRange(uint32_t address) const;
+  void prefetchStarts(StartRange range) const;
   uint32_t searchStarts(StartRange range, uint32_t address) const;
-  uint32_t findInterval(uint32_t address) const { return searchStarts(searchRange(address), address); }
+  static uint32_t halve(const uint16_t* starts, StartRange range, uint32_t address);
   const Answer& answerOf(uint32_t address) const;
-  uint32_t intervalFirst(uint32_t address, uint32_t i) const;
-  uint32_t intervalLast(uint32_t address, uint32_t i) const;
-  void fill(uint32_t address, uint32_t position, gazet_answer* out) const;
+  // The intervals that start inside a marked prefix: from its first to its end.
+  uint32_t ownFirst(const Answer& prefix) const;
+  uint32_t ownEnd(const Answer& prefix) const;
+  void fillRange(uint32_t address, const Answer& prefix, uint32_t position, gazet_answer* out) const;
+  void fillTexts(const Answer& a, gazet_answer* out) const;
   const char* textAt(uint32_t text) const { return reinterpret_cast<const char*>(texts_.data + textOffset(text)); }
   size_t textLength(uint32_t text) const {
     const uint32_t length = text >> kTextOffsetBits;
     return length != kLongTextLength ? length : std::strlen(textAt(text));
   }
+  void prefetchTexts(const Answer& a) const;
   static void copyText(const uint8_t* texts, uint32_t text, char* dst);
-  void findIntervals(const uint32_t* addresses, size_t count, uint32_t* positions) const;
 
-  // Where the tables lie in prefixBlock_: the prefix tables, then (on a
-  // line of its own) the room for the 16-bit starts, last so that the room
-  // the build leaves over is given back in place. Together they pass
-  // 2 MiB, from which size the byte heap gives a block huge pages where
-  // the system has them (one fault brings in 2 MiB of it, and one TLB
-  // entry then maps the tables that every lookup reads first).
+  // Where the tables lie in prefixBlock_: the prefix answers, their
+  // bounds, then (on a line of its own) the room for the 16-bit starts,
+  // last so that the room the build leaves over is given back in place.
+  // The answers apart from the bounds: the classic lookups read 8 bytes a
+  // prefix, and of a table half the size more lines stay in cache. Together
+  // they pass 2 MiB, from which size the byte heap gives a block huge
+  // pages where the system has them (one fault brings in 2 MiB of it, and
+  // one TLB entry then maps the tables that every lookup reads first).
   static constexpr size_t kPrefixAnswerAt = 0;
-  static constexpr size_t kPrefixFirstAt = kPrefixAnswerAt + kPrefixCount * sizeof(Answer);
-  static constexpr size_t kPrefixNeighboursAt = kPrefixFirstAt + (kPrefixCount + 1) * sizeof(uint32_t);
-  static constexpr size_t kStartsAt = (kPrefixNeighboursAt + kPrefixCount * sizeof(uint32_t) + 63) & ~size_t(63);
-  static_assert(kPrefixFirstAt % alignof(uint32_t) == 0 && kStartsAt % alignof(uint16_t) == 0);
+  static constexpr size_t kPrefixBoundsAt = kPrefixAnswerAt + kPrefixCount * sizeof(Answer);
+  static constexpr size_t kMarkedBitsAt = kPrefixBoundsAt + kPrefixCount * sizeof(Bounds);
+  static constexpr size_t kStartsAt = (kMarkedBitsAt + kPrefixCount / 8 + 63) & ~size_t(63);
+  static_assert(kPrefixBoundsAt % alignof(Bounds) == 0 && kStartsAt % alignof(uint16_t) == 0);
+  // While the build runs, prefixBounds_[q].last holds the first interval
+  // whose start is not below q's first address, for fillPrefixTables.
+  uint32_t* buildFirsts() { return &prefixBounds_.data[0].last; }
+  static constexpr size_t kBuildFirstsStride = sizeof(Bounds) / sizeof(uint32_t);
 
   // The build's steps on the table (lookup_table.cpp).
   bool reserveRoom(size_t intervals);
@@ -207,22 +231,20 @@ class LookupTable {
   OwnedBytes prefixBlock_;  // the prefix tables and lowStarts_
   // Interval i runs from its start to the next one's start - 1 (the last
   // to 0xFFFFFFFF). lowStarts_[i] holds the low 16 bits of its start; the
-  // top 16 are the prefix that its position falls in by prefixFirst_.
+  // top 16 are those of the prefix that names it.
   Slice<uint16_t> lowStarts_;
   OwnedBytes answerBlock_;  // answers_ and the room the build left over
   Slice<Answer> answers_;
-  // prefixFirst_[q]: the first interval whose start is not below q's first
-  // address (the count of intervals for q = kPrefixCount).
-  Slice<uint32_t> prefixFirst_;
-  // prefixNeighbours_[q]: the last prefix below q and, in the top 16 bits,
-  // the first above q in which an interval starts (0 where there is none):
-  // the prefixes of the starts of the intervals around q's own.
-  Slice<uint32_t> prefixNeighbours_;
   // prefixAnswer_[q]: the answer of every address of prefix q, or where
   // they do not share one, a mark.
   Slice<Answer> prefixAnswer_;
+  Slice<Bounds> prefixBounds_;
+  // Bit q: prefix q is marked. 8 KiB, which stays in cache: a lookup knows
+  // which way it goes before its prefix entry comes from memory, and a
+  // wrong guess costs a few cycles instead of a wait for memory.
+  Slice<uint64_t> markedBits_;
   // For each prefix of many intervals, kPartCount + 1 positions: the first
-  // interval that starts in each of its parts, then prefixFirst_[q + 1].
+  // interval that starts in each of its parts, then the prefix's end.
   OwnedBytes partBlock_;
   Slice<uint32_t> partFirst_;
   // The empty text and the unknown country text in a 16-byte head, then
@@ -234,14 +256,26 @@ class LookupTable {
   Slice<const uint8_t> texts_;
 };
 
+// How a build may use threads: up to `threads` of them (1: only the
+// caller's), each cutting a part of the address space; with `beside` set,
+// that runs meanwhile on a thread of its own (on the caller's where
+// `threads` is 1), and it has finished before the build changes the image
+// and whenever the build returns.
+struct BuildThreads {
+  unsigned threads = 1;
+  WorkerTask beside;
+};
+
 // Checks every index entry and record of the view (starts strictly
 // ascending, each record decodable with everything it names inside the
 // image) and builds the table: kDamaged when any check fails. With
 // `image`, the block that holds the view's image, the table keeps the
 // image's record area in place as its texts where it can (the header bytes
 // in front of it and the indexes behind it are overwritten, the rest given
-// back), instead of copying it; `image` is then empty.
-TableStatus buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image = nullptr);
+// back), instead of copying it; `image` is then empty. The table is the
+// same whatever the threads.
+TableStatus buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image = nullptr,
+                             const BuildThreads& threads = BuildThreads());
 
 // ---- Lookups, inline: every query runs them. ----
 
@@ -253,32 +287,13 @@ inline LookupTable::StartRange LookupTable::markedRange(const Answer& prefix, ui
   return {part[0], part[1] - part[0]};
 }
 
-// The starts of the address's whole prefix, or of its part where the
-// prefix is cut into parts.
-inline LookupTable::StartRange LookupTable::searchRange(uint32_t address) const {
-  const uint32_t q = address >> kLowBits;
-  const Answer& prefix = prefixAnswer_[q];
-  if (marked(prefix)) return markedRange(prefix, address);
-  return {prefixFirst_[q], prefixFirst_[q + 1] - prefixFirst_[q]};
-}
-
 // Position of the last interval of the range whose start is not above the
-// address, or the interval before the range where none is. The lines of the
-// range are asked for together, and a branch-free halving then runs over
-// them: the search waits for memory about once, and for a short range its
-// answer is on the way by then.
-inline uint32_t LookupTable::searchStarts(StartRange range, uint32_t address) const {
-  const uint16_t* starts = lowStarts_.data;
+// address, or the interval before the range where none is: a branch-free
+// halving over the range's starts.
+inline uint32_t LookupTable::halve(const uint16_t* starts, StartRange range, uint32_t address) {
   if (range.count == 0) return range.first - 1;
   const uint16_t* base = starts + range.first;
   const uint16_t low = uint16_t(address);
-  const uint32_t fetched = range.count < kFetchedStarts ? range.count : kFetchedStarts;
-  for (uint32_t i = 0; i < fetched; i += 32) __builtin_prefetch(base + i);
-  __builtin_prefetch(base + fetched - 1);
-  if (range.count <= kFetchedAnswers) {
-    __builtin_prefetch(answers_.data + (range.first > 0 ? range.first - 1 : 0));
-    __builtin_prefetch(answers_.data + range.first + range.count - 1);
-  }
   uint32_t n = range.count;
   while (n > 1) {
     const uint32_t half = n / 2;
@@ -288,43 +303,79 @@ inline uint32_t LookupTable::searchStarts(StartRange range, uint32_t address) co
   return uint32_t(base - starts) - (*base > low ? 1 : 0);
 }
 
+// The lines of the range's starts (of its first kFetchedStarts).
+inline void LookupTable::prefetchStarts(StartRange range) const {
+  const uint16_t* base = lowStarts_.data + range.first;
+  const uint32_t fetched = range.count < kFetchedStarts ? range.count : kFetchedStarts;
+  for (uint32_t i = 0; i < fetched; i += 32) __builtin_prefetch(base + i);
+  if (fetched != 0) __builtin_prefetch(base + fetched - 1);
+}
+
+// halve, with the lines of the range asked for together first: the search
+// waits for memory about once, and for a short range its answer is on the
+// way by then.
+inline uint32_t LookupTable::searchStarts(StartRange range, uint32_t address) const {
+  prefetchStarts(range);
+  if (range.count <= kFetchedAnswers) {
+    __builtin_prefetch(answers_.data + (range.first > 0 ? range.first - 1 : 0));
+    __builtin_prefetch(answers_.data + range.first + range.count - 1);
+  }
+  return halve(lowStarts_.data, range, address);
+}
+
 // The answer for an address: its prefix's, or the search's where the
 // prefix is marked.
 inline const LookupTable::Answer& LookupTable::answerOf(uint32_t address) const {
-  const Answer& prefix = prefixAnswer_[address >> kLowBits];
-  if (!marked(prefix)) return prefix;
+  const uint32_t q = address >> kLowBits;
+  const Answer& prefix = prefixAnswer_[q];
+  if (!markedAt(q)) return prefix;
   return answers_[searchStarts(markedRange(prefix, address), address)];
 }
 
-// First and last address of interval i, the one that holds `address`.
-inline uint32_t LookupTable::intervalFirst(uint32_t address, uint32_t i) const {
-  const uint32_t q = address >> kLowBits;
-  const uint32_t high = i >= prefixFirst_[q] ? q : prefixNeighbours_[q] & 0xFFFF;
-  return high << kLowBits | lowStarts_[i];
+inline uint32_t LookupTable::ownFirst(const Answer& prefix) const {
+  const uint32_t count = prefix.country & kMaxMarkedIntervals;
+  return count != 0 ? prefix.area : partFirst_[prefix.area];
 }
-inline uint32_t LookupTable::intervalLast(uint32_t address, uint32_t i) const {
-  if (i + 1 == intervalCount()) return 0xFFFFFFFFu;
-  const uint32_t q = address >> kLowBits;
-  const uint32_t high = i + 1 < prefixFirst_[q + 1] ? q : prefixNeighbours_[q] >> 16;
-  return (high << kLowBits | lowStarts_[i + 1]) - 1;
+inline uint32_t LookupTable::ownEnd(const Answer& prefix) const {
+  const uint32_t count = prefix.country & kMaxMarkedIntervals;
+  return count != 0 ? prefix.area + count : partFirst_[prefix.area + kPartCount];
 }
 
-// The answer of interval `position`, the one that holds `address`.
-inline void LookupTable::fill(uint32_t address, uint32_t position, gazet_answer* out) const {
-  // A prefix of one answer holds it: the texts need not wait for the
-  // interval's own entry.
-  const Answer& prefix = prefixAnswer_[address >> kLowBits];
-  const Answer& a = !marked(prefix) ? prefix : answers_[position];
+// The bounds of interval `position`, which holds `address` in a marked
+// prefix: its own start and the next one's where they lie in the prefix,
+// else the prefix's bounds.
+inline void LookupTable::fillRange(uint32_t address, const Answer& prefix, uint32_t position,
+                                   gazet_answer* out) const {
+  const uint32_t q = address >> kLowBits;
+  const Bounds& b = prefixBounds_[q];
+  out->first = position >= ownFirst(prefix) ? q << kLowBits | lowStarts_[position] : b.first;
+  out->last = position + 1 < ownEnd(prefix) ? (q << kLowBits | lowStarts_[position + 1]) - 1 : b.last;
+}
+
+inline void LookupTable::fillTexts(const Answer& a, gazet_answer* out) const {
   out->country = textAt(a.country);
   out->area = textAt(a.area);
   out->country_length = textLength(a.country);
   out->area_length = textLength(a.area);
-  out->first = intervalFirst(address, position);
-  out->last = intervalLast(address, position);
 }
 
-inline void LookupTable::find(uint32_t address, gazet_answer* out) const {
-  fill(address, findInterval(address), out);
+inline void LookupTable::find(uint32_t address, bool range, gazet_answer* out) const {
+  const uint32_t q = address >> kLowBits;
+  if (range) __builtin_prefetch(prefixBounds_.data + q);
+  const Answer& prefix = prefixAnswer_[q];
+  if (!markedAt(q)) {
+    fillTexts(prefix, out);
+    out->first = range ? prefixBounds_[q].first : 0;
+    out->last = range ? prefixBounds_[q].last : 0;
+    return;
+  }
+  const uint32_t position = searchStarts(markedRange(prefix, address), address);
+  fillTexts(answers_[position], out);
+  if (range) {
+    fillRange(address, prefix, position, out);
+  } else {
+    out->first = out->last = 0;
+  }
 }
 
 // Copies the terminated text at `src` into `dst` (kTextBufferSize bytes):
@@ -373,13 +424,20 @@ inline void LookupTable::copyTexts(uint32_t address, char* country, char* area) 
   copyText(texts, a.area, area);
 }
 
+// A marked prefix lists the intervals that start in it; a prefix of one
+// answer has its own interval where that starts at its first address.
 template <typename Visit>
 void LookupTable::forEachInterval(Visit visit) const {
+  uint32_t next = 0;
   for (size_t q = 0; q < kPrefixCount; ++q) {
-    for (uint32_t i = prefixFirst_[q]; i < prefixFirst_[q + 1]; ++i) {
-      const Answer& a = answers_[i];
-      visit(IntervalTexts{uint32_t(q) << kLowBits | lowStarts_[i], textAt(a.country), textAt(a.area)});
+    const uint32_t high = uint32_t(q) << kLowBits;
+    const Answer& prefix = prefixAnswer_[q];
+    const uint32_t first = marked(prefix) ? ownFirst(prefix) : next;
+    const uint32_t end = marked(prefix) ? ownEnd(prefix) : next + (prefixBounds_[q].first == high ? 1 : 0);
+    for (uint32_t i = first; i < end; ++i) {
+      visit(IntervalTexts{high | lowStarts_[i], textAt(answers_[i].country), textAt(answers_[i].area)});
     }
+    next = end;
   }
 }
 

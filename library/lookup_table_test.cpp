@@ -81,32 +81,37 @@ std::vector<uint32_t> probeAddresses(const GazetView& view, size_t randomCount, 
 
 // The same lookups as the reference; every answer holds the texts and
 // bounds of the interval of the table's own listing that holds the
-// address, and the batch answers as the single lookups do.
+// address, with the range asked for or not, and the batch answers as the
+// single lookups do.
 void expectSameAsReference(const Opened& o, size_t randomCount, uint32_t seed) {
   const std::vector<IntervalTexts> listed = listIntervals(o.table);
   ASSERT_EQ(listed.size(), o.table.intervalCount());
   const std::vector<uint32_t> probes = probeAddresses(o.view, randomCount, seed);
-  std::vector<gazet_answer> batched(probes.size());
-  o.table.findMany(probes.data(), probes.size(), batched.data());
-  for (size_t k = 0; k < probes.size(); ++k) {
-    const uint32_t a = probes[k];
-    gazet_answer one;
-    o.table.find(a, &one);
-    ASSERT_EQ(texts(one), reference(o.view, a)) << "address " << a;
-    const size_t i = size_t(std::upper_bound(listed.begin(), listed.end(), a,
-                                             [](uint32_t v, const IntervalTexts& e) { return v < e.start; }) -
-                            listed.begin()) - 1;
-    ASSERT_EQ(one.country, listed[i].country) << "address " << a;
-    ASSERT_EQ(one.area, listed[i].area) << "address " << a;
-    ASSERT_EQ(one.first, listed[i].start) << "address " << a;
-    ASSERT_EQ(one.last, i + 1 < listed.size() ? listed[i + 1].start - 1 : 0xFFFFFFFFu) << "address " << a;
-    const gazet_answer& many = batched[k];
-    ASSERT_EQ(many.country, one.country) << "address " << a;
-    ASSERT_EQ(many.area, one.area) << "address " << a;
-    ASSERT_EQ(many.country_length, one.country_length) << "address " << a;
-    ASSERT_EQ(many.area_length, one.area_length) << "address " << a;
-    ASSERT_EQ(many.first, one.first) << "address " << a;
-    ASSERT_EQ(many.last, one.last) << "address " << a;
+  for (bool range : {true, false}) {
+    SCOPED_TRACE(range ? "with the range" : "without the range");
+    std::vector<gazet_answer> batched(probes.size());
+    o.table.findMany(probes.data(), probes.size(), range, batched.data());
+    for (size_t k = 0; k < probes.size(); ++k) {
+      const uint32_t a = probes[k];
+      gazet_answer one;
+      o.table.find(a, range, &one);
+      ASSERT_EQ(texts(one), reference(o.view, a)) << "address " << a;
+      const size_t i = size_t(std::upper_bound(listed.begin(), listed.end(), a,
+                                               [](uint32_t v, const IntervalTexts& e) { return v < e.start; }) -
+                              listed.begin()) - 1;
+      ASSERT_EQ(one.country, listed[i].country) << "address " << a;
+      ASSERT_EQ(one.area, listed[i].area) << "address " << a;
+      const uint32_t last = i + 1 < listed.size() ? listed[i + 1].start - 1 : 0xFFFFFFFFu;
+      ASSERT_EQ(one.first, range ? listed[i].start : 0) << "address " << a;
+      ASSERT_EQ(one.last, range ? last : 0) << "address " << a;
+      const gazet_answer& many = batched[k];
+      ASSERT_EQ(many.country, one.country) << "address " << a;
+      ASSERT_EQ(many.area, one.area) << "address " << a;
+      ASSERT_EQ(many.country_length, one.country_length) << "address " << a;
+      ASSERT_EQ(many.area_length, one.area_length) << "address " << a;
+      ASSERT_EQ(many.first, one.first) << "address " << a;
+      ASSERT_EQ(many.last, one.last) << "address " << a;
+    }
   }
 }
 
@@ -342,8 +347,28 @@ TEST(LookupTable, RandomImagesAnswerAsThePlainSearches) {
   }
 }
 
+// A build cut into parts on threads of their own makes the table of the
+// build on one thread, however many parts (more than there are spans,
+// too), and the work beside it has run when it returns.
+TEST(LookupTable, PartsOnThreadsBuildTheSameTable) {
+  std::mt19937 rng(20240602);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    Opened o;
+    ASSERT_TRUE(open(randomImage(rng), &o));
+    for (unsigned threads : {2u, 3u, 5u, 16u}) {
+      bool ran = false;
+      const WorkerTask beside{[](void* flag) { *static_cast<bool*>(flag) = true; }, &ran};
+      LookupTable parts;
+      ASSERT_EQ(buildLookupTable(o.view, &parts, nullptr, BuildThreads{threads, beside}), TableStatus::kBuilt);
+      EXPECT_TRUE(ran);
+      ASSERT_TRUE(sameTables(parts, o.table)) << threads << " threads";
+    }
+  }
+}
+
 // The real database: every entry's start and end and the addresses next to
-// them, and millions of random addresses.
+// them, and millions of random addresses; built in parts, the same table.
 TEST(LookupTable, RealDatabaseAnswersAsThePlainSearches) {
   std::string qqwry = realDatabasePath();
   if (qqwry.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
@@ -354,6 +379,11 @@ TEST(LookupTable, RealDatabaseAnswersAsThePlainSearches) {
   ASSERT_TRUE(open(plain, &o));
   EXPECT_GT(o.view.detailCount, 100000u);
   expectSameAsReference(o, 3000000, 7);
+  for (unsigned threads : {4u, 16u}) {
+    LookupTable parts;
+    ASSERT_EQ(buildLookupTable(o.view, &parts, nullptr, BuildThreads{threads, WorkerTask()}), TableStatus::kBuilt);
+    EXPECT_TRUE(sameTables(parts, o.table)) << threads << " threads";
+  }
 }
 
 }  // namespace

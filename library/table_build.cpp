@@ -32,16 +32,23 @@ class TableBuild {
   }
 
   // Where a build writes the intervals: the 16-bit starts, the answers,
-  // `capacity` slots of each, and the first interval of every prefix.
+  // `capacity` slots of each, and the first interval of every prefix q
+  // (firsts[q * firstsStride]).
   struct Room {
     uint16_t* starts;
     Answer* answers;
     size_t capacity;
     uint32_t* firsts;
+    size_t firstsStride;
   };
   static Room roomOf(LookupTable* t);
 
-  static TableStatus build(const GazetView& view, LookupTable* out, OwnedBytes* image);
+  static TableStatus build(const GazetView& view, LookupTable* out, OwnedBytes* image,
+                           const BuildThreads& threads);
+
+ private:
+  static TableStatus buildWith(const GazetView& view, LookupTable* out, OwnedBytes* image, unsigned threads,
+                               WorkerThread* beside);
 };
 
 namespace {
@@ -102,14 +109,18 @@ class PackedTexts {
 // slot a target, direct-mapped: 4096 of them (48 KiB) catch nine
 // references in ten.
 class TargetMemo {
+  static constexpr unsigned kSlotBits = 12;
+  static constexpr size_t kSlots = size_t(1) << kSlotBits;
+
  public:
-  // False when memory is short.
-  bool allocate() {
-    if (!block_.allocate(kSlots * (sizeof(uint32_t) + sizeof(Answer)))) return false;
-    targets_ = reinterpret_cast<uint32_t*>(block_.data.get());
-    texts_ = reinterpret_cast<Answer*>(block_.data.get() + kSlots * sizeof(uint32_t));
+  // The bytes a memo takes.
+  static constexpr size_t kSize = kSlots * (sizeof(uint32_t) + sizeof(Answer));
+  // The memo in the kSize bytes at `room` (aligned for an Answer), which
+  // it leaves to its caller.
+  void place(uint8_t* room) {
+    targets_ = reinterpret_cast<uint32_t*>(room);
+    texts_ = reinterpret_cast<Answer*>(room + kSlots * sizeof(uint32_t));
     std::fill_n(targets_, kSlots, kNoTarget);
-    return true;
   }
 
   bool textsOf(ByteSpan area, uint32_t target, PackedTexts& texts, Answer* out) {
@@ -126,35 +137,39 @@ class TargetMemo {
   }
 
  private:
-  static constexpr unsigned kSlotBits = 12;
-  static constexpr size_t kSlots = size_t(1) << kSlotBits;
   // No target lies this far: an area offset takes 24 bits.
   static constexpr uint32_t kNoTarget = 0xFFFFFFFF;
   // Apart, so that the targets of many slots share a line, and a texts' line
   // is read only on a hit: every target, then every slot's texts.
-  OwnedBytes block_;
   uint32_t* targets_ = nullptr;
   Answer* texts_ = nullptr;
 };
 
-// Reads one index in order, decoding and checking every entry once (the
-// starts ascend, the record decodes with everything it names inside the
-// image).
+// The entries [from, to) of one index of `count`, in order.
+struct EntrySlice {
+  const uint8_t* index = nullptr;
+  uint64_t count = 0;
+  uint64_t from = 0, to = 0;
+};
+
+// Reads a slice of one index in order, decoding and checking every entry
+// once (the starts ascend, also into the entry after the slice; the record
+// decodes with everything it names inside the image).
 class EntryReader {
  public:
-  EntryReader(const GazetView& view, PackedTexts& texts, TargetMemo& targets, const uint8_t* index,
-              uint64_t count, bool firstFromZero)
-      : area_(view.recordArea), texts_(texts), targets_(targets), index_(index), count_(count),
-        firstFromZero_(firstFromZero) {
-    if (count_ > 0) nextStart_ = getU32(index_ + IndexEntry::kStartAt);
+  EntryReader(const GazetView& view, PackedTexts& texts, TargetMemo& targets, const EntrySlice& slice,
+              bool firstFromZero)
+      : area_(view.recordArea), texts_(texts), targets_(targets), index_(slice.index),
+        count_(slice.count), end_(slice.to), position_(slice.from), firstFromZero_(firstFromZero) {
+    if (position_ < end_) nextStart_ = getU32(index_ + position_ * kIndexEntrySize + IndexEntry::kStartAt);
   }
 
   // The next entry's piece; false at the end (done() then true) or when an
   // entry does not decode or does not ascend. Inlined into the cut: through
   // a call, each piece went out to memory and back, and the cut waited for
-  // it (a tenth of the build on an idle processor).
+  // it.
   [[gnu::always_inline]] bool next(Piece* out) {
-    if (position_ == count_) return false;
+    if (position_ == end_) return false;
     const uint8_t* e = index_ + position_ * kIndexEntrySize;
     const uint32_t start = nextStart_;
     const uint32_t offset = getU24(e + IndexEntry::kAreaOffsetAt);
@@ -182,16 +197,15 @@ class EntryReader {
     return true;
   }
   // Every entry read and checked: a false next() then means the end.
-  bool done() const { return position_ == count_; }
+  bool done() const { return position_ == end_; }
 
  private:
   ByteSpan area_;
   PackedTexts& texts_;
   TargetMemo& targets_;
   const uint8_t* index_;
-  uint64_t count_;
+  uint64_t count_, end_, position_;
   bool firstFromZero_;
-  uint64_t position_ = 0;
   uint32_t nextStart_ = 0;
 };
 
@@ -201,12 +215,17 @@ class EntryReader {
 // answer before. The slot at the count is written either way and only the
 // count follows the choice: the choices follow the data, and a branch on
 // them would be mispredicted at every other piece.
-// prefixFirst is filled as the intervals come: each new interval is the
-// first to start at or above every prefix up to its own that has none yet.
+// The first interval of every prefix is noted as the intervals come: each
+// new interval is the first to start at or above every prefix up to its
+// own that has none yet.
 class IntervalWriter {
  public:
-  explicit IntervalWriter(const TableBuild::Room& room)
-      : starts_(room.starts), answers_(room.answers), room_(room.capacity), firsts_(room.firsts) {}
+  // Writes into `room` the intervals of a stretch of the address space
+  // and the firsts of the prefixes from `firstPrefix` to `lastPrefix`,
+  // those whose first address lies in the stretch.
+  IntervalWriter(const TableBuild::Room& room, size_t firstPrefix, size_t lastPrefix)
+      : starts_(room.starts), answers_(room.answers), room_(room.capacity), firsts_(room.firsts),
+        stride_(room.firstsStride), prefix_(firstPrefix), lastPrefix_(lastPrefix) {}
 
   // The most offers made at a time.
   static constexpr size_t kOfferSlots = 2;
@@ -231,7 +250,7 @@ class IntervalWriter {
 
   // The number of intervals written.
   size_t finish() {
-    reach(kPrefixCount);
+    reach(lastPrefix_);
     return n_;
   }
 
@@ -239,7 +258,7 @@ class IntervalWriter {
   // The interval at the count is the first at or above every prefix up to
   // `prefix` that has none yet.
   void reach(size_t prefix) {
-    for (; prefix_ <= prefix; ++prefix_) firsts_[prefix_] = uint32_t(n_);
+    for (; prefix_ <= prefix; ++prefix_) firsts_[prefix_ * stride_] = uint32_t(n_);
   }
 
   // No answer has these bits: no packed text comes that high.
@@ -249,27 +268,37 @@ class IntervalWriter {
   Answer* answers_;
   size_t room_;
   uint32_t* firsts_;
+  size_t stride_;
   size_t n_ = 0;
-  size_t prefix_ = 0;
+  size_t prefix_, lastPrefix_;
   uint64_t last_ = kNoAnswer;
 };
 
-// The intervals as the pieces of both indexes cut the address space: span
-// by span (and gap by gap between spans), the details inside each.
-// The number of intervals written into `room`, or 0 when the image is damaged.
-size_t cutIntervals(EntryReader& spans, EntryReader& details, const TableBuild::Room& room) {
+// One part of the cut: a stretch of the address space from `from` to
+// `to`, and the entries whose pieces lie in it.
+struct Part {
+  uint64_t from = 0, to = kLastAddress;
+  size_t firstPrefix = 0, lastPrefix = kPrefixCount - 1;
+  EntrySlice spans, details;
+};
+
+// The intervals of a part as the pieces of both indexes cut it: span by
+// span (and gap by gap between spans), the details inside each. The number
+// of intervals written into `room`, or 0 when the image is damaged.
+size_t cutIntervals(EntryReader& spans, EntryReader& details, const Part& part,
+                    const TableBuild::Room& room) {
   Piece s, d;
   bool haveSpan = spans.next(&s), haveDetail = details.next(&d);
   if ((!haveSpan && !spans.done()) || (!haveDetail && !details.done())) return 0;
-  IntervalWriter out(room);
+  IntervalWriter out(room, part.firstPrefix, part.lastPrefix);
   auto nextDetail = [&] {
     haveDetail = details.next(&d);
     return haveDetail || details.done();
   };
-  uint64_t a = 0;
-  while (a <= kLastAddress) {
+  uint64_t a = part.from;
+  while (a <= part.to) {
     const bool spanCovers = haveSpan && s.from <= a;
-    const uint64_t last = spanCovers ? s.to : haveSpan ? s.from - 1 : kLastAddress;
+    const uint64_t last = std::min(spanCovers ? s.to : haveSpan ? s.from - 1 : kLastAddress, part.to);
     const Answer* span = spanCovers ? &s.texts : nullptr;
     const uint8_t flag = spanCovers ? s.spanFlag : 0;
     // What the stretch answers where no detail covers an address; a detail
@@ -310,36 +339,194 @@ size_t cutIntervals(EntryReader& spans, EntryReader& details, const TableBuild::
   return spans.done() && details.done() ? count : 0;
 }
 
+// The most parts a build cuts the address space into.
+constexpr unsigned kMaxParts = 16;
+
+// The start of entry i of an index.
+uint32_t startOf(const uint8_t* index, uint64_t i) { return getU32(index + i * kIndexEntrySize + IndexEntry::kStartAt); }
+
+// How many entries from the first on start at or below `address`, by
+// bisection. For a larger address it is never smaller, even over an index
+// whose starts do not ascend: the slices it cuts still cover every entry.
+uint64_t entriesUpTo(const uint8_t* index, uint64_t count, uint32_t address) {
+  uint64_t lo = 0, hi = count;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    if (startOf(index, mid) <= address) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// The first prefix whose first address is at or above `address`.
+size_t prefixFrom(uint64_t address) { return size_t((address + 0xFFFF) >> kLowBits); }
+
+// Up to `wanted` parts of about as many spans each, cut where a span
+// starts: each part's stretch runs from its first span's start to the
+// next part's (the first from 0, the last to the end). Every detail whose
+// piece may reach into a part's stretch is in its slice, and the slices
+// of neighbours share an entry, so that every entry and every pair of
+// neighbours is checked. Starts that do not ascend make one part, which
+// finds them. The number of parts.
+unsigned planParts(const GazetView& view, unsigned wanted, Part* parts) {
+  unsigned n = wanted < kMaxParts ? wanted : kMaxParts;
+  if (n > view.spanCount) n = unsigned(view.spanCount);
+  if (n == 0) n = 1;
+  uint32_t at[kMaxParts] = {0};
+  for (unsigned i = 1; i < n; ++i) {
+    at[i] = startOf(view.spanIndex, view.spanCount * i / n);
+    if (at[i] <= at[i - 1]) n = 1;
+  }
+  uint64_t detailFrom = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    Part& p = parts[i];
+    p.from = at[i];
+    p.to = i + 1 < n ? uint64_t(at[i + 1]) - 1 : kLastAddress;
+    p.firstPrefix = prefixFrom(p.from);
+    p.lastPrefix = i + 1 < n ? prefixFrom(at[i + 1]) - 1 : kPrefixCount - 1;
+    p.spans = EntrySlice{view.spanIndex, view.spanCount, view.spanCount * i / n, view.spanCount * (i + 1) / n};
+    uint64_t detailTo = view.detailCount;
+    if (i + 1 < n) {
+      // The last detail that starts at or below the next part's first address.
+      const uint64_t upTo = entriesUpTo(view.detailIndex, view.detailCount, at[i + 1]);
+      detailTo = std::max(upTo, detailFrom + 1);
+      if (detailTo > view.detailCount) detailTo = view.detailCount;
+    }
+    p.details = EntrySlice{view.detailIndex, view.detailCount, detailFrom, detailTo};
+    detailFrom = detailTo > 0 ? detailTo - 1 : 0;
+  }
+  return n;
+}
+
+// One part's cut, run on a thread of its own: its room, its memo of
+// targets, and what it found.
+struct PartCut {
+  const GazetView* view = nullptr;
+  const ZeroByteMap* zeros = nullptr;
+  Part part;
+  TableBuild::Room room{};
+  TargetMemo targets;
+  size_t count = 0;       // intervals written, 0 for a damaged image
+  uint64_t furthest = 0;  // PackedTexts::furthest
+};
+
+void cutPart(void* argument) {
+  PartCut& c = *static_cast<PartCut*>(argument);
+  PackedTexts texts(*c.zeros);
+  EntryReader spans(*c.view, texts, c.targets, c.part.spans, true);
+  EntryReader details(*c.view, texts, c.targets, c.part.details, false);
+  c.count = cutIntervals(spans, details, c.part, c.room);
+  c.furthest = texts.furthest();
+}
+
+bool sameAnswer(const Answer& a, const Answer& b) { return a.country == b.country && a.area == b.area; }
+
+// The parts' intervals joined into one run from the first part's room on,
+// each part's after the one before, its first dropped where it repeats
+// the answer before it (a sound image cut whole would not have kept it);
+// the firsts of every part's prefixes moved with them. The number of
+// intervals.
+size_t joinParts(PartCut* cuts, unsigned n) {
+  uint16_t* starts = cuts[0].room.starts;
+  Answer* answers = cuts[0].room.answers;
+  size_t total = cuts[0].count;
+  for (unsigned i = 1; i < n; ++i) {
+    const PartCut& c = cuts[i];
+    const size_t dropped = sameAnswer(c.room.answers[0], answers[total - 1]) ? 1 : 0;
+    const size_t kept = c.count - dropped;
+    std::memmove(starts + total, c.room.starts + dropped, kept * sizeof(uint16_t));
+    std::memmove(answers + total, c.room.answers + dropped, kept * sizeof(Answer));
+    for (size_t q = c.part.firstPrefix; q <= c.part.lastPrefix; ++q) {
+      uint32_t& first = c.room.firsts[q * c.room.firstsStride];
+      first = uint32_t(total + std::max<size_t>(first, dropped) - dropped);
+    }
+    total += kept;
+  }
+  return total;
+}
+
 }  // namespace
 
 // The room of a table whose reserveRoom succeeded.
 TableBuild::Room TableBuild::roomOf(LookupTable* t) {
-  return Room{t->lowStarts_.data, t->answers_.data, t->answers_.size, t->prefixFirst_.data};
+  return Room{t->lowStarts_.data, t->answers_.data, t->answers_.size, t->buildFirsts(),
+              LookupTable::kBuildFirstsStride};
 }
 
-TableStatus TableBuild::build(const GazetView& view, LookupTable* out, OwnedBytes* image) {
-  ZeroByteMap zeros;
-  TargetMemo targets;
-  if (!zeros.map(view.recordArea) || !targets.allocate()) return TableStatus::kNoMemory;
-  PackedTexts texts(zeros);
-  EntryReader spans(view, texts, targets, view.spanIndex, view.spanCount, true);
-  EntryReader details(view, texts, targets, view.detailIndex, view.detailCount, false);
+TableStatus TableBuild::build(const GazetView& view, LookupTable* out, OwnedBytes* image,
+                              const BuildThreads& threads) {
+  // `beside` has run whenever the build returns, and before it changes the image.
+  WorkerThread besideThread;
+  const bool threaded = threads.threads > 1;
+  if (threads.beside.work != nullptr) {
+    if (threaded) {
+      startWorker(threads.beside, &besideThread);
+    } else {
+      threads.beside.work(threads.beside.argument);
+    }
+  }
+  const TableStatus status = buildWith(view, out, image, threaded ? threads.threads : 1, &besideThread);
+  joinWorker(&besideThread);
+  return status;
+}
 
+TableStatus TableBuild::buildWith(const GazetView& view, LookupTable* out, OwnedBytes* image, unsigned threads,
+                                  WorkerThread* beside) {
+  ZeroByteMap zeros;
+  if (!zeros.map(view.recordArea)) return TableStatus::kNoMemory;
+  PartCut cuts[kMaxParts];
+  Part parts[kMaxParts];
+  const unsigned n = planParts(view, threads, parts);
+  // Each entry adds at most two boundaries to its part; reserving that
+  // bound spares the copies of growing (the room left over is given back
+  // below). The writer offers two pieces at a time, each written a slot
+  // ahead of the count whether kept or not: two slots more keep every
+  // offer of a sound image inside the room.
+  uint64_t bounds[kMaxParts], total = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    const uint64_t entries = (parts[i].spans.to - parts[i].spans.from) + (parts[i].details.to - parts[i].details.from);
+    bounds[i] = 2 * entries + 1 + IntervalWriter::kOfferSlots;
+    total += bounds[i];
+  }
   LookupTable t;
-  // Each entry adds at most two boundaries; reserving that bound spares the
-  // copies of growing (the room left over is given back below). The writer
-  // offers two pieces at a time, each written a slot ahead of the count
-  // whether kept or not: two slots more keep every offer of a sound image
-  // inside the room.
-  const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1 + IntervalWriter::kOfferSlots;
-  if (bound > SIZE_MAX / sizeof(Answer) || !t.reserveRoom(size_t(bound))) return TableStatus::kNoMemory;
-  const size_t count = cutIntervals(spans, details, roomOf(&t));
-  if (count == 0) return TableStatus::kDamaged;
+  if (total > SIZE_MAX / sizeof(Answer) || !t.reserveRoom(size_t(total))) return TableStatus::kNoMemory;
+  // The parts' memos in one block: the heap takes a block that large from
+  // a mapping of its own and gives it back whole, where memos apart would
+  // leave their pages behind in the heap.
+  OwnedBytes memos;
+  if (!memos.allocate(n * TargetMemo::kSize)) return TableStatus::kNoMemory;
+  const Room room = roomOf(&t);
+  size_t at = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    PartCut& c = cuts[i];
+    c.targets.place(memos.data.get() + i * TargetMemo::kSize);
+    c.view = &view;
+    c.zeros = &zeros;
+    c.part = parts[i];
+    c.room = Room{room.starts + at, room.answers + at, size_t(bounds[i]), room.firsts, room.firstsStride};
+    at += size_t(bounds[i]);
+  }
+  WorkerThread workers[kMaxParts];
+  for (unsigned i = 1; i < n; ++i) startWorker(WorkerTask{cutPart, &cuts[i]}, &workers[i]);
+  cutPart(&cuts[0]);
+  uint64_t furthest = 0;
+  bool sound = true;
+  for (unsigned i = 0; i < n; ++i) {
+    if (i > 0) joinWorker(&workers[i]);
+    sound = sound && cuts[i].count != 0;
+    furthest = std::max(furthest, cuts[i].furthest);
+  }
+  if (!sound) return TableStatus::kDamaged;
+  const size_t count = joinParts(cuts, n);
+  joinWorker(beside);
   t.keepIntervals(count);
   // The end of the furthest text: the records checked that it ends inside
   // the area.
   uint64_t textsEnd = 0;
-  if (const uint64_t furthest = texts.furthest()) {
+  if (furthest != 0) {
     uint32_t length = 0;
     if (!zeros.lengthAt(furthest - 1, &length)) return TableStatus::kDamaged;
     textsEnd = furthest + length;
@@ -351,8 +538,9 @@ TableStatus TableBuild::build(const GazetView& view, LookupTable* out, OwnedByte
   return TableStatus::kBuilt;
 }
 
-TableStatus buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image) {
-  return TableBuild::build(view, out, image);
+TableStatus buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image,
+                             const BuildThreads& threads) {
+  return TableBuild::build(view, out, image, threads);
 }
 
 }  // namespace gazet

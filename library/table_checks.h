@@ -16,14 +16,30 @@ inline std::vector<IntervalTexts> listIntervals(const LookupTable& t) {
   return out;
 }
 
+// Whether two tables hold the same intervals with the same texts at the
+// same places in their texts (as two builds of one image do).
+inline bool sameTables(const LookupTable& a, const LookupTable& b) {
+  const std::vector<IntervalTexts> x = listIntervals(a), y = listIntervals(b);
+  if (x.size() != y.size() || a.textBytes().size() != b.textBytes().size()) return false;
+  const char* xBase = reinterpret_cast<const char*>(a.textBytes().data());
+  const char* yBase = reinterpret_cast<const char*>(b.textBytes().data());
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (x[i].start != y[i].start || x[i].country - xBase != y[i].country - yBase ||
+        x[i].area - xBase != y[i].area - yBase) {
+      return false;
+    }
+  }
+  return true;
+}
+
 inline const char* countryTextOf(const LookupTable& t, uint32_t address) {
   gazet_answer a;
-  t.find(address, &a);
+  t.find(address, false, &a);
   return a.country;
 }
 inline const char* areaTextOf(const LookupTable& t, uint32_t address) {
   gazet_answer a;
-  t.find(address, &a);
+  t.find(address, false, &a);
   return a.area;
 }
 
