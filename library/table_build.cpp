@@ -2,6 +2,7 @@
 // every record decoded and checked once, the intervals written as the two
 // indexes' pieces cut the address space.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -339,8 +340,12 @@ size_t cutIntervals(EntryReader& spans, EntryReader& details, const Part& part,
   return spans.done() && details.done() ? count : 0;
 }
 
-// The most parts a build cuts the address space into.
-constexpr unsigned kMaxParts = 16;
+// The most threads a build runs on, and the parts it cuts the address
+// space into for each: threads take the next part as they finish one, so
+// that parts of unlike cost even out.
+constexpr unsigned kMaxThreads = 16;
+constexpr unsigned kPartsPerThread = 3;
+constexpr unsigned kMaxParts = kMaxThreads * kPartsPerThread;
 
 // The start of entry i of an index.
 uint32_t startOf(const uint8_t* index, uint64_t i) { return getU32(index + i * kIndexEntrySize + IndexEntry::kStartAt); }
@@ -364,7 +369,23 @@ uint64_t entriesUpTo(const uint8_t* index, uint64_t count, uint32_t address) {
 // The first prefix whose first address is at or above `address`.
 size_t prefixFrom(uint64_t address) { return size_t((address + 0xFFFF) >> kLowBits); }
 
-// Up to `wanted` parts of about as many spans each, cut where a span
+// The span at which the entries of both indexes that start below it reach
+// `target` (at least 1, at most the last span), by bisection over the spans.
+uint64_t spanReaching(const GazetView& view, uint64_t target) {
+  uint64_t lo = 1, hi = view.spanCount - 1;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    const uint32_t at = startOf(view.spanIndex, mid);
+    if (mid + (at == 0 ? 0 : entriesUpTo(view.detailIndex, view.detailCount, at - 1)) >= target) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+// Up to `wanted` parts of about as many entries each, cut where a span
 // starts: each part's stretch runs from its first span's start to the
 // next part's (the first from 0, the last to the end). Every detail whose
 // piece may reach into a part's stretch is in its slice, and the slices
@@ -372,14 +393,20 @@ size_t prefixFrom(uint64_t address) { return size_t((address + 0xFFFF) >> kLowBi
 // neighbours is checked. Starts that do not ascend make one part, which
 // finds them. The number of parts.
 unsigned planParts(const GazetView& view, unsigned wanted, Part* parts) {
-  unsigned n = wanted < kMaxParts ? wanted : kMaxParts;
-  if (n > view.spanCount) n = unsigned(view.spanCount);
-  if (n == 0) n = 1;
+  const unsigned most = wanted < kMaxParts ? wanted : kMaxParts;
+  uint64_t firstSpan[kMaxParts + 1] = {0};
+  unsigned n = 1;
+  const uint64_t entries = view.spanCount + view.detailCount;
+  for (unsigned i = 1; i < most && view.spanCount > 1; ++i) {
+    const uint64_t span = spanReaching(view, entries * i / most);
+    if (span > firstSpan[n - 1]) firstSpan[n++] = span;
+  }
   uint32_t at[kMaxParts] = {0};
   for (unsigned i = 1; i < n; ++i) {
-    at[i] = startOf(view.spanIndex, view.spanCount * i / n);
+    at[i] = startOf(view.spanIndex, firstSpan[i]);
     if (at[i] <= at[i - 1]) n = 1;
   }
+  firstSpan[n] = view.spanCount;
   uint64_t detailFrom = 0;
   for (unsigned i = 0; i < n; ++i) {
     Part& p = parts[i];
@@ -387,7 +414,7 @@ unsigned planParts(const GazetView& view, unsigned wanted, Part* parts) {
     p.to = i + 1 < n ? uint64_t(at[i + 1]) - 1 : kLastAddress;
     p.firstPrefix = prefixFrom(p.from);
     p.lastPrefix = i + 1 < n ? prefixFrom(at[i + 1]) - 1 : kPrefixCount - 1;
-    p.spans = EntrySlice{view.spanIndex, view.spanCount, view.spanCount * i / n, view.spanCount * (i + 1) / n};
+    p.spans = EntrySlice{view.spanIndex, view.spanCount, firstSpan[i], firstSpan[i + 1]};
     uint64_t detailTo = view.detailCount;
     if (i + 1 < n) {
       // The last detail that starts at or below the next part's first address.
@@ -404,22 +431,63 @@ unsigned planParts(const GazetView& view, unsigned wanted, Part* parts) {
 // One part's cut, run on a thread of its own: its room, its memo of
 // targets, and what it found.
 struct PartCut {
-  const GazetView* view = nullptr;
-  const ZeroByteMap* zeros = nullptr;
   Part part;
   TableBuild::Room room{};
-  TargetMemo targets;
   size_t count = 0;       // intervals written, 0 for a damaged image
   uint64_t furthest = 0;  // PackedTexts::furthest
 };
 
-void cutPart(void* argument) {
-  PartCut& c = *static_cast<PartCut*>(argument);
-  PackedTexts texts(*c.zeros);
-  EntryReader spans(*c.view, texts, c.targets, c.part.spans, true);
-  EntryReader details(*c.view, texts, c.targets, c.part.details, false);
-  c.count = cutIntervals(spans, details, c.part, c.room);
-  c.furthest = texts.furthest();
+// The parts of one build, which its threads take in turn.
+struct PartQueue {
+  const GazetView* view = nullptr;
+  const ZeroByteMap* zeros = nullptr;
+  PartCut* cuts = nullptr;
+  unsigned count = 0;
+  std::atomic<unsigned> next{0};
+};
+
+// A thread of the build: it cuts parts until none is left, with a memo of
+// targets of its own.
+struct Cutter {
+  PartQueue* queue = nullptr;
+  TargetMemo targets;
+
+  static void run(void* argument);
+};
+
+// A share of a zero byte map's blocks, on a thread of its own.
+struct ZeroBlocks {
+  ZeroByteMap* zeros = nullptr;
+  size_t from = 0, to = 0;
+
+  static void map(void* argument) {
+    ZeroBlocks& z = *static_cast<ZeroBlocks*>(argument);
+    z.zeros->mapBlocks(z.from, z.to);
+  }
+};
+
+// The zero byte map's blocks in `n` shares, on as many threads.
+void mapZerosOn(ZeroByteMap* zeros, unsigned n) {
+  ZeroBlocks shares[kMaxThreads];
+  WorkerThread workers[kMaxThreads];
+  const size_t blocks = zeros->wholeBlocks();
+  for (unsigned i = 0; i < n; ++i) shares[i] = ZeroBlocks{zeros, blocks * i / n, blocks * (i + 1) / n};
+  for (unsigned i = 1; i < n; ++i) startWorker(WorkerTask{ZeroBlocks::map, &shares[i]}, &workers[i]);
+  ZeroBlocks::map(&shares[0]);
+  for (unsigned i = 1; i < n; ++i) joinWorker(&workers[i]);
+}
+
+void Cutter::run(void* argument) {
+  Cutter& cutter = *static_cast<Cutter*>(argument);
+  PartQueue& q = *cutter.queue;
+  for (unsigned i; (i = q.next.fetch_add(1, std::memory_order_relaxed)) < q.count;) {
+    PartCut& c = q.cuts[i];
+    PackedTexts texts(*q.zeros);
+    EntryReader spans(*q.view, texts, cutter.targets, c.part.spans, true);
+    EntryReader details(*q.view, texts, cutter.targets, c.part.details, false);
+    c.count = cutIntervals(spans, details, c.part, c.room);
+    c.furthest = texts.furthest();
+  }
 }
 
 bool sameAnswer(const Answer& a, const Answer& b) { return a.country == b.country && a.area == b.area; }
@@ -475,11 +543,14 @@ TableStatus TableBuild::build(const GazetView& view, LookupTable* out, OwnedByte
 
 TableStatus TableBuild::buildWith(const GazetView& view, LookupTable* out, OwnedBytes* image, unsigned threads,
                                   WorkerThread* beside) {
-  ZeroByteMap zeros;
-  if (!zeros.map(view.recordArea)) return TableStatus::kNoMemory;
+  if (threads > kMaxThreads) threads = kMaxThreads;
   PartCut cuts[kMaxParts];
   Part parts[kMaxParts];
-  const unsigned n = planParts(view, threads, parts);
+  const unsigned n = planParts(view, threads == 1 ? 1 : threads * kPartsPerThread, parts);
+  if (threads > n) threads = n;
+  ZeroByteMap zeros;
+  if (!zeros.allocate(view.recordArea)) return TableStatus::kNoMemory;
+  mapZerosOn(&zeros, threads);
   // Each entry adds at most two boundaries to its part; reserving that
   // bound spares the copies of growing (the room left over is given back
   // below). The writer offers two pieces at a time, each written a slot
@@ -493,29 +564,35 @@ TableStatus TableBuild::buildWith(const GazetView& view, LookupTable* out, Owned
   }
   LookupTable t;
   if (total > SIZE_MAX / sizeof(Answer) || !t.reserveRoom(size_t(total))) return TableStatus::kNoMemory;
-  // The parts' memos in one block: the heap takes a block that large from
-  // a mapping of its own and gives it back whole, where memos apart would
-  // leave their pages behind in the heap.
-  OwnedBytes memos;
-  if (!memos.allocate(n * TargetMemo::kSize)) return TableStatus::kNoMemory;
   const Room room = roomOf(&t);
   size_t at = 0;
   for (unsigned i = 0; i < n; ++i) {
-    PartCut& c = cuts[i];
-    c.targets.place(memos.data.get() + i * TargetMemo::kSize);
-    c.view = &view;
-    c.zeros = &zeros;
-    c.part = parts[i];
-    c.room = Room{room.starts + at, room.answers + at, size_t(bounds[i]), room.firsts, room.firstsStride};
+    cuts[i].part = parts[i];
+    cuts[i].room = Room{room.starts + at, room.answers + at, size_t(bounds[i]), room.firsts, room.firstsStride};
     at += size_t(bounds[i]);
   }
-  WorkerThread workers[kMaxParts];
-  for (unsigned i = 1; i < n; ++i) startWorker(WorkerTask{cutPart, &cuts[i]}, &workers[i]);
-  cutPart(&cuts[0]);
+  // The threads' memos in one block: the heap takes a block that large
+  // from a mapping of its own and gives it back whole, where memos apart
+  // would leave their pages behind in the heap.
+  OwnedBytes memos;
+  if (!memos.allocate(threads * TargetMemo::kSize)) return TableStatus::kNoMemory;
+  PartQueue queue;
+  queue.view = &view;
+  queue.zeros = &zeros;
+  queue.cuts = cuts;
+  queue.count = n;
+  Cutter cutters[kMaxThreads];
+  WorkerThread workers[kMaxThreads];
+  for (unsigned i = 0; i < threads; ++i) {
+    cutters[i].queue = &queue;
+    cutters[i].targets.place(memos.data.get() + i * TargetMemo::kSize);
+    if (i > 0) startWorker(WorkerTask{Cutter::run, &cutters[i]}, &workers[i]);
+  }
+  Cutter::run(&cutters[0]);
+  for (unsigned i = 1; i < threads; ++i) joinWorker(&workers[i]);
   uint64_t furthest = 0;
   bool sound = true;
   for (unsigned i = 0; i < n; ++i) {
-    if (i > 0) joinWorker(&workers[i]);
     sound = sound && cuts[i].count != 0;
     furthest = std::max(furthest, cuts[i].furthest);
   }
