@@ -114,9 +114,21 @@ void clearPackedFlag(Bytes& file) {
   if (file.size() > at && file[at] == 1) file[at] = 0;
 }
 
+// A table built in parts on threads comes to what the build on one does.
+void checkParts(ByteSpan plain) {
+  GazetView view;
+  if (!openGazetView(plain, &view)) return;
+  LookupTable whole, parts;
+  const TableStatus one = buildLookupTable(view, &whole);
+  const TableStatus inParts = buildLookupTable(view, &parts, nullptr, BuildThreads{4, WorkerTask()});
+  require(one == inParts, "a build in parts comes to another outcome", unsigned(inParts));
+  require(one != TableStatus::kBuilt || sameTables(whole, parts), "a build in parts makes another table");
+}
+
 LoadStatus loadAndCheck(const Bytes& file, ByteSpan plain, const uint32_t* addresses) {
   LoadedData data;
   LoadStatus status = loadGazetDataFromBytes(ownedCopy(ByteSpan(file)), &data);
+  checkParts(plain);
   if (status != LoadStatus::kLoaded) return status;
   CrossCheck check(plain, data);
   for (size_t i = 0; i < kAddressCount; ++i) check.address(addresses[i]);
