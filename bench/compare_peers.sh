@@ -3,8 +3,9 @@
 # (random addresses, both texts copied out) of lookup_bench on each
 # edition's files (2024 2026, bench/make_bench_dir.sh), the peers among
 # them, ROUNDS rounds (5) of 3 repetitions in one process per edition and
-# round, editions in turn. Prints the median time of one lookup and its
-# ratio to GetAddressInt's in the same runs. The peers are there where the
+# round (the repetitions of all interleaved), editions in turn. Prints the
+# median time of one lookup and its ratio to GetAddressInt's in the same
+# runs. The peers are there where the
 # build has them: ip2region with -DGAZET_IP2REGION_C=<its binding/c
 # folder>, libmaxminddb through pkg-config. With BENCH_CPU=N every process
 # runs on CPU N only, as in bench/compare_lookup.sh.
@@ -27,7 +28,8 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for r in $(seq "$rounds"); do
   for edition in "${editions[@]}"; do
     GAZET_BENCH_DIR="$top/build/bench-$edition" "${pin[@]}" "$bench" --benchmark_filter='TextsCopied' \
-      --benchmark_repetitions=3 --benchmark_format=json >"$out/$edition.$r.json" 2>/dev/null || true
+      --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true --benchmark_format=json \
+      >"$out/$edition.$r.json" 2>/dev/null || true
   done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)${BENCH_CPU:+, on CPU $BENCH_CPU}"

@@ -25,7 +25,7 @@ constexpr size_t kStages = 4;
 
 // Four stages, each over a group of addresses, each a group behind the
 // one before it, so that a stage's reads have a stage's work to arrive in:
-// the prefix entries (and bounds) are asked for; the entries are read, a
+// the prefix entries (and a one-answer prefix's bounds) are asked for; the entries are read, a
 // prefix of one answer is answered, a marked one's starts asked for; the
 // starts are searched and the answers asked for; the answers are read and
 // the lookups answered. Every answer asks for its texts' lines.
@@ -103,7 +103,8 @@ void LookupTable::findMany(const uint32_t* addresses, size_t count, bool range, 
       for (size_t k = 0; k < n; ++k) {
         const uint32_t q = addresses[at + k] >> kLowBits;
         __builtin_prefetch(prefixAnswer_.data + q);
-        if (range) __builtin_prefetch(prefixBounds_.data + q);
+        // A marked prefix's bounds are rarely needed (fillRange).
+        if (range && !markedAt(q)) __builtin_prefetch(prefixBounds_.data + q);
       }
     }
   }

@@ -347,9 +347,18 @@ inline uint32_t LookupTable::ownEnd(const Answer& prefix) const {
 inline void LookupTable::fillRange(uint32_t address, const Answer& prefix, uint32_t position,
                                    gazet_answer* out) const {
   const uint32_t q = address >> kLowBits;
-  const Bounds& b = prefixBounds_[q];
-  out->first = position >= ownFirst(prefix) ? q << kLowBits | lowStarts_[position] : b.first;
-  out->last = position + 1 < ownEnd(prefix) ? (q << kLowBits | lowStarts_[position + 1]) - 1 : b.last;
+  // The prefix's bounds are read only where they are needed: most
+  // intervals of a marked prefix start and end inside it.
+  if (position >= ownFirst(prefix)) {
+    out->first = q << kLowBits | lowStarts_[position];
+  } else {
+    out->first = prefixBounds_[q].first;
+  }
+  if (position + 1 < ownEnd(prefix)) {
+    out->last = (q << kLowBits | lowStarts_[position + 1]) - 1;
+  } else {
+    out->last = prefixBounds_[q].last;
+  }
 }
 
 inline void LookupTable::fillTexts(const Answer& a, gazet_answer* out) const {
@@ -361,7 +370,6 @@ inline void LookupTable::fillTexts(const Answer& a, gazet_answer* out) const {
 
 inline void LookupTable::find(uint32_t address, bool range, gazet_answer* out) const {
   const uint32_t q = address >> kLowBits;
-  if (range) __builtin_prefetch(prefixBounds_.data + q);
   const Answer& prefix = prefixAnswer_[q];
   if (!markedAt(q)) {
     fillTexts(prefix, out);
