@@ -124,11 +124,13 @@ void LookupTable::placeTables(size_t intervals) {
 }
 
 // Room for `intervals` intervals, which lowStarts_ and answers_ span until
-// keepIntervals cuts them to those written. False when memory is short.
-bool LookupTable::reserveRoom(size_t intervals) {
-  if (intervals > (SIZE_MAX - kStartsAt) / sizeof(Answer) ||
+// keepIntervals cuts them to those written, and `scratch` bytes for the
+// build behind the answers' room (buildScratch), given back with it.
+// False when memory is short.
+bool LookupTable::reserveRoom(size_t intervals, size_t scratch) {
+  if (intervals > (SIZE_MAX - kStartsAt - scratch) / sizeof(Answer) ||
       !prefixBlock_.allocate(kStartsAt + intervals * sizeof(uint16_t)) ||
-      !answerBlock_.allocate(intervals * sizeof(Answer))) {
+      !answerBlock_.allocate(intervals * sizeof(Answer) + scratch)) {
     return false;
   }
   placeTables(intervals);

@@ -222,7 +222,8 @@ class LookupTable {
   static constexpr size_t kBuildFirstsStride = sizeof(Bounds) / sizeof(uint32_t);
 
   // The build's steps on the table (lookup_table.cpp).
-  bool reserveRoom(size_t intervals);
+  bool reserveRoom(size_t intervals, size_t scratch);
+  uint8_t* buildScratch() { return answerBlock_.data.get() + answers_.size * sizeof(Answer); }
   void keepIntervals(size_t count);
   void placeTables(size_t starts);
   bool fillPrefixTables();

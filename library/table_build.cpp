@@ -563,7 +563,13 @@ TableStatus TableBuild::buildWith(const GazetView& view, LookupTable* out, Owned
     total += bounds[i];
   }
   LookupTable t;
-  if (total > SIZE_MAX / sizeof(Answer) || !t.reserveRoom(size_t(total))) return TableStatus::kNoMemory;
+  // The threads' memos of targets behind the answers' room, which a table
+  // as large comes by in a mapping of its own: they go back with the
+  // room, where blocks of the C heap would leave their pages behind.
+  if (total > SIZE_MAX / sizeof(Answer) || !t.reserveRoom(size_t(total), threads * TargetMemo::kSize)) {
+    return TableStatus::kNoMemory;
+  }
+  uint8_t* memos = t.buildScratch();
   const Room room = roomOf(&t);
   size_t at = 0;
   for (unsigned i = 0; i < n; ++i) {
@@ -571,11 +577,6 @@ TableStatus TableBuild::buildWith(const GazetView& view, LookupTable* out, Owned
     cuts[i].room = Room{room.starts + at, room.answers + at, size_t(bounds[i]), room.firsts, room.firstsStride};
     at += size_t(bounds[i]);
   }
-  // The threads' memos in one block: the heap takes a block that large
-  // from a mapping of its own and gives it back whole, where memos apart
-  // would leave their pages behind in the heap.
-  OwnedBytes memos;
-  if (!memos.allocate(threads * TargetMemo::kSize)) return TableStatus::kNoMemory;
   PartQueue queue;
   queue.view = &view;
   queue.zeros = &zeros;
@@ -585,7 +586,7 @@ TableStatus TableBuild::buildWith(const GazetView& view, LookupTable* out, Owned
   WorkerThread workers[kMaxThreads];
   for (unsigned i = 0; i < threads; ++i) {
     cutters[i].queue = &queue;
-    cutters[i].targets.place(memos.data.get() + i * TargetMemo::kSize);
+    cutters[i].targets.place(memos + i * TargetMemo::kSize);
     if (i > 0) startWorker(WorkerTask{Cutter::run, &cutters[i]}, &workers[i]);
   }
   Cutter::run(&cutters[0]);
