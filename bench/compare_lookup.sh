@@ -35,26 +35,12 @@ for r in $(seq "$rounds"); do
   done
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)${BENCH_CPU:+, on CPU $BENCH_CPU}"
-python3 - "$out" <<'PY'
-import glob, json, statistics, sys
+python3 - "$out" "$top/bench" <<'PY'
+import glob, sys
 out = sys.argv[1]
-scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
-def times(side):
-    t = {}
-    for path in glob.glob(f"{out}/{side}.*.json"):
-        try:
-            runs = json.load(open(path))["benchmarks"]
-        except (ValueError, KeyError):
-            continue
-        for b in runs:
-            if b.get("run_type") != "iteration" or b.get("error_occurred"):
-                continue
-            ns = b["real_time"] * scale[b["time_unit"]]
-            if "per_address" in b:  # batches: the time of one address
-                ns = b["per_address"] * 1e9
-            t.setdefault(b["run_name"], []).append(ns)
-    return {k: statistics.median(v) for k, v in t.items()}
-base, new = times("base"), times("new")
+sys.path.insert(0, sys.argv[2])
+from bench_json import medians
+base, new = medians(glob.glob(f"{out}/base.*.json")), medians(glob.glob(f"{out}/new.*.json"))
 print(f"{'benchmark (median ns)':56s} {'base':>12s} {'new':>12s} {'new/base':>9s}")
 for name in sorted(new):
     b = base.get(name)

@@ -1,17 +1,20 @@
 // A host of the lookup library in a fresh process, as a program that loads
 // its data once at start: times one ReloadFrom of a file through the shared
-// object's export and prints the milliseconds, then the KiB of resident
-// memory the load keeps and the most it held on the way: the process's
-// anonymous resident memory after the load less that before (the pages of
-// the library's code that the load runs for the first time are not data it
-// keeps), and its whole resident set at the peak less the set before. A
-// fresh process has no freed memory that a load could take again unseen,
-// and the figures count every page however it was allocated. With
-// --unpack-only it times instead the codec alone on a packed file: the file
-// read, its stream decoded into a buffer of the unpacked size (the floor of
-// a packed load), both buffers on huge pages as the library's are, so that
-// the floor pays no page faults that the load is spared.
-// bench/compare_reload.sh runs it for two builds in turn.
+// object's export (with --open, one gazet_open) and prints the
+// milliseconds, then the KiB of resident memory the load keeps and the
+// most it held on the way: the process's anonymous resident memory after
+// the load less that before (the pages of the library's code that the load
+// runs for the first time are not data it keeps), and its whole resident
+// set at the peak less the set before. A fresh process has no freed memory
+// that a load could take again unseen, and the figures count every page
+// however it was allocated. With --unpack-only it times instead the codec
+// alone on a packed file: the file read, its stream decoded into a buffer
+// of the unpacked size (the floor of a packed load), both buffers on huge
+// pages as the library's are, so that the floor pays no page faults that
+// the load is spared. With --xdb it times the peer's load, ip2region's
+// whole xdb read into memory (xdb_load_content_from_file), where the build
+// has ip2region (bench/lookup_peers.h).
+// bench/compare_reload.sh and bench/compare_open.sh run it in turns.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -24,6 +27,7 @@
 #include "common/whole_file.h"
 #include "gazetfmt/gazet_format.h"
 #include "gazetfmt/packed_block.h"
+#include "bench/lookup_peers.h"
 
 namespace {
 
@@ -46,22 +50,33 @@ long statusKib(const char* field) {
   return kib;
 }
 
-int reloadOnce(const char* library, const char* path) {
-  void* so = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-  if (so == nullptr) {
-    std::fprintf(stderr, "%s\n", dlerror());
-    return 1;
-  }
-  auto reloadFrom = reinterpret_cast<bool (*)(const char*)>(dlsym(so, "ReloadFrom"));
-  if (reloadFrom == nullptr) return 1;
+// Runs `load` and prints its milliseconds and memory; 1 when it fails.
+template <typename Load>
+int timeLoad(Load load) {
   const long before = statusKib("VmRSS:"), anonBefore = statusKib("RssAnon:");
   const auto start = std::chrono::steady_clock::now();
-  const bool loaded = reloadFrom(path);
+  const bool loaded = load();
   const double ms = millisecondsSince(start);
   if (!loaded) return 1;
   const long anonAfter = statusKib("RssAnon:"), peak = statusKib("VmHWM:");
   std::printf("%.3f %ld %ld\n", ms, anonAfter - anonBefore, peak - before);
   return 0;
+}
+
+int reloadOnce(const char* library, const char* path, bool open) {
+  void* so = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+  if (so == nullptr) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return 1;
+  }
+  if (open) {
+    using Open = int (*)(const char*, void**);
+    auto openDb = reinterpret_cast<Open>(dlsym(so, "gazet_open"));
+    void* db = nullptr;
+    return openDb == nullptr ? 1 : timeLoad([&] { return openDb(path, &db) == 0; });
+  }
+  auto reloadFrom = reinterpret_cast<bool (*)(const char*)>(dlsym(so, "ReloadFrom"));
+  return reloadFrom == nullptr ? 1 : timeLoad([&] { return reloadFrom(path); });
 }
 
 int unpackOnce(const char* path) {
@@ -89,7 +104,13 @@ int unpackOnce(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--unpack-only") == 0) return unpackOnce(argv[2]);
-  if (argc == 3) return reloadOnce(argv[1], argv[2]);
-  std::fprintf(stderr, "usage: reload_host LIBRARY FILE | reload_host --unpack-only PACKED_FILE\n");
+  if (argc == 3 && std::strcmp(argv[1], "--xdb") == 0) {
+    return timeLoad([&] { return gazet::loadXdbContent(argv[2]); });
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--open") == 0) return reloadOnce(argv[2], argv[3], true);
+  if (argc == 3) return reloadOnce(argv[1], argv[2], false);
+  std::fprintf(stderr,
+               "usage: reload_host [--open] LIBRARY FILE | reload_host --unpack-only PACKED_FILE | "
+               "reload_host --xdb FILE\n");
   return 2;
 }

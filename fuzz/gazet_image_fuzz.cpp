@@ -22,7 +22,7 @@
 #include "gazetfmt/gazet_view.h"
 #include "library/data_image.h"
 #include "library/loaded_data.h"
-#include "library/lookup_table.h"
+#include "library/table_checks.h"
 #include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/owned_copy.h"
 #include "tests/kit/reference_text.h"
@@ -52,8 +52,8 @@ class CrossCheck {
             "the table does not cover the address space from 0");
     for (size_t i = 1; i < intervals_.size(); ++i) {
       require(intervals_[i - 1].start < intervals_[i].start, "interval starts do not ascend", i);
-      require(intervals_[i - 1].answer.country != intervals_[i].answer.country ||
-                  intervals_[i - 1].answer.area != intervals_[i].answer.area,
+      require(intervals_[i - 1].country != intervals_[i].country ||
+                  intervals_[i - 1].area != intervals_[i].area,
               "two neighbouring intervals share an answer", i);
     }
   }
@@ -66,7 +66,7 @@ class CrossCheck {
     require(country == countryTextOf(data_.table, a), "country text differs from the reference", a);
     require(area == areaTextOf(data_.table, a), "area text differs from the reference", a);
     char countryBuffer[kTextBufferSize], areaBuffer[kTextBufferSize];
-    lookupInto(data_.table, a, countryBuffer, areaBuffer);
+    data_.table.copyTexts(a, countryBuffer, areaBuffer);
     require(cutAgrees(country, countryBuffer), "copied country text is not the text cut to 1023", a);
     require(cutAgrees(area, areaBuffer), "copied area text is not the text cut to 1023", a);
   }
@@ -75,7 +75,7 @@ class CrossCheck {
   // every index entry and the addresses just outside them, and both sides
   // of every interval boundary of the table.
   void boundaries() {
-    for (const Interval& interval : intervals_) {
+    for (const IntervalTexts& interval : intervals_) {
       const uint32_t s = interval.start;
       address(s);
       address(s - 1);
@@ -105,7 +105,7 @@ class CrossCheck {
 
   GazetView view_;
   const LoadedData& data_;
-  std::vector<Interval> intervals_;  // the table's, listed once
+  std::vector<IntervalTexts> intervals_;  // the table's, listed once
 };
 
 // Input that says it is packed is stored plain all the same.
@@ -114,9 +114,21 @@ void clearPackedFlag(Bytes& file) {
   if (file.size() > at && file[at] == 1) file[at] = 0;
 }
 
+// A table built in parts on threads comes to what the build on one does.
+void checkParts(ByteSpan plain) {
+  GazetView view;
+  if (!openGazetView(plain, &view)) return;
+  LookupTable whole, parts;
+  const TableStatus one = buildLookupTable(view, &whole);
+  const TableStatus inParts = buildLookupTable(view, &parts, nullptr, BuildThreads{4, WorkerTask()});
+  require(one == inParts, "a build in parts comes to another outcome", unsigned(inParts));
+  require(one != TableStatus::kBuilt || sameTables(whole, parts), "a build in parts makes another table");
+}
+
 LoadStatus loadAndCheck(const Bytes& file, ByteSpan plain, const uint32_t* addresses) {
   LoadedData data;
   LoadStatus status = loadGazetDataFromBytes(ownedCopy(ByteSpan(file)), &data);
+  checkParts(plain);
   if (status != LoadStatus::kLoaded) return status;
   CrossCheck check(plain, data);
   for (size_t i = 0; i < kAddressCount; ++i) check.address(addresses[i]);

@@ -22,7 +22,7 @@
 #include "gazetfmt/gazet_view.h"
 #include "library/data_image.h"
 #include "library/loaded_data.h"
-#include "library/lookup_table.h"
+#include "library/table_checks.h"
 #include "source/model.h"
 #include "tests/kit/model_builder.h"
 #include "tests/kit/owned_copy.h"

@@ -17,6 +17,7 @@
 #include "gazetfmt/record_appender.h"
 #include "library/data_image.h"
 #include "library/loaded_data.h"
+#include "library/table_checks.h"
 #include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/owned_copy.h"
 #include "tests/kit/reference_text.h"
@@ -120,17 +121,22 @@ Bytes packedFrom(const Bytes& plain) { return packPlainFile(ByteSpan(plain)); }
 // the reference resolution's texts.
 ::testing::AssertionResult answersSoundly(const Bytes& file, const LoadedData& data) {
   const LookupTable& t = data.table;
-  const std::vector<Interval> intervals = listIntervals(t);
+  const std::vector<IntervalTexts> intervals = listIntervals(t);
   if (intervals.empty() || intervals[0].start != 0) {
     return ::testing::AssertionFailure() << "table shape";
   }
-  for (const Interval& i : intervals) {
-    for (uint32_t at : {textOffset(i.answer.country), textOffset(i.answer.area)}) {
-      if (at >= t.texts.size()) return ::testing::AssertionFailure() << "answer outside the texts";
-      const void* nul = std::memchr(t.texts.data() + at, 0, t.texts.size() - at);
+  const ByteSpan texts = t.textBytes();
+  const char* const textsAt = reinterpret_cast<const char*>(texts.data());
+  for (const IntervalTexts& i : intervals) {
+    for (const char* text : {i.country, i.area}) {
+      if (text < textsAt || text >= textsAt + texts.size()) {
+        return ::testing::AssertionFailure() << "answer outside the texts";
+      }
+      const size_t at = size_t(text - textsAt);
+      const void* nul = std::memchr(texts.data() + at, 0, texts.size() - at);
       if (nul == nullptr) return ::testing::AssertionFailure() << "answer without terminator";
-      size_t end = size_t(static_cast<const uint8_t*>(nul) - t.texts.data());
-      if (end + 16 > t.texts.size()) return ::testing::AssertionFailure() << "no spare bytes";
+      size_t end = size_t(static_cast<const uint8_t*>(nul) - texts.data());
+      if (end + 16 > texts.size()) return ::testing::AssertionFailure() << "no spare bytes";
     }
   }
   OwnedBytes plain;
@@ -143,7 +149,7 @@ Bytes packedFrom(const Bytes& plain) { return packPlainFile(ByteSpan(plain)); }
   auto near = [&](uint64_t a) {
     for (uint64_t b : {a - 1, a, a + 1}) probes.push_back(uint32_t(b));
   };
-  for (const Interval& i : intervals) near(i.start);
+  for (const IntervalTexts& i : intervals) near(i.start);
   for (uint64_t i = 0; i < view.spanCount + view.detailCount; ++i) {
     IndexEntry e = i < view.spanCount ? view.span(i) : view.detail(i - view.spanCount);
     near(e.start);
@@ -154,7 +160,7 @@ Bytes packedFrom(const Bytes& plain) { return packPlainFile(ByteSpan(plain)); }
   for (int i = 0; i < 64; ++i) probes.push_back(uint32_t(rng()));
   char country[kTextBufferSize], area[kTextBufferSize];
   for (uint32_t address : probes) {
-    lookupInto(t, address, country, area);
+    t.copyTexts(address, country, area);
     ResolvedLocation r;
     if (!resolveAddress(view, address, &r)) {
       return ::testing::AssertionFailure() << "loaded, but " << address << " does not resolve";
@@ -171,13 +177,38 @@ Bytes packedFrom(const Bytes& plain) { return packPlainFile(ByteSpan(plain)); }
   return ::testing::AssertionSuccess();
 }
 
-// Loads `file`; a refusal must be one of `allowed`, a load must answer soundly.
+// A load that may start threads, and a build of the image cut into parts,
+// come to what the load and the build on one thread do.
+::testing::AssertionResult threadsAgree(const Bytes& file, LoadStatus alone, const LoadedData& data) {
+  LoadedData threaded;
+  const LoadStatus s = loadGazetDataFromBytes(ownedCopy(file), &threaded, 4);
+  if (s != alone) return ::testing::AssertionFailure() << "with threads " << loadStatusName(s);
+  if (s == LoadStatus::kLoaded && !sameTables(threaded.table, data.table)) {
+    return ::testing::AssertionFailure() << "with threads, another table";
+  }
+  OwnedBytes plain;
+  GazetView view;
+  if (unpackDataImage(ownedCopy(file), &plain) != LoadStatus::kLoaded || !openGazetView(plain.span(), &view)) {
+    return ::testing::AssertionSuccess();
+  }
+  LookupTable whole, inParts;
+  const TableStatus one = buildLookupTable(view, &whole);
+  const TableStatus parts = buildLookupTable(view, &inParts, nullptr, BuildThreads{4, WorkerTask()});
+  if (one != parts || (one == TableStatus::kBuilt && !sameTables(whole, inParts))) {
+    return ::testing::AssertionFailure() << "built in parts, another outcome";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Loads `file`; a refusal must be one of `allowed`, a load must answer
+// soundly; with threads the outcome is the same.
 ::testing::AssertionResult loadsSoundlyOrRefuses(const Bytes& file,
                                                  std::initializer_list<LoadStatus> allowed,
                                                  LoadStatus* status = nullptr) {
   LoadedData data;
   LoadStatus s = loadGazetDataFromBytes(ownedCopy(file), &data);
   if (status) *status = s;
+  if (::testing::AssertionResult agree = threadsAgree(file, s, data); !agree) return agree;
   if (s == LoadStatus::kLoaded) return answersSoundly(file, data);
   for (LoadStatus a : allowed) {
     if (a == s) return ::testing::AssertionSuccess();

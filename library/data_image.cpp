@@ -39,13 +39,19 @@ LoadStatus unpackPacked(const OwnedBytes& file, const GazetHeader& h, OwnedBytes
 LoadStatus unpackDataImage(OwnedBytes file, OwnedBytes* image) {
   GazetHeader h;
   if (!GazetHeader::decodeFrom(file.span(), &h)) return LoadStatus::kDamaged;
-  if (imageChecksum(file.span()) != h.checksum) return LoadStatus::kDamaged;
+  if (!checksumHolds(file.span(), h)) return LoadStatus::kDamaged;
+  return unpackUnsealed(&file, h, image);
+}
+
+bool checksumHolds(ByteSpan file, const GazetHeader& h) { return imageChecksum(file) == h.checksum; }
+
+LoadStatus unpackUnsealed(OwnedBytes* file, const GazetHeader& h, OwnedBytes* image) {
   if (h.version != kGazetVersion) return LoadStatus::kBadVersion;
   if (!h.isPacked()) {
-    *image = std::move(file);
+    *image = std::move(*file);
     return LoadStatus::kLoaded;
   }
-  return unpackPacked(file, h, image);
+  return unpackPacked(*file, h, image);
 }
 
 }  // namespace gazet

@@ -15,18 +15,4 @@ namespace gazet {
 // The status code a host sees for a load status.
 int statusCodeOf(LoadStatus status);
 
-// The answer of interval `position` of the table, the one that holds `address`.
-inline void fillAnswer(const LookupTable& t, uint32_t address, uint32_t position, gazet_answer* out) {
-  // A prefix of one answer holds it: the texts need not wait for the
-  // interval's own entry.
-  const LookupAnswer& prefix = t.prefixAnswer[address >> kLowBits];
-  const LookupAnswer& a = prefix.country < kSearchMark ? prefix : t.answers[position];
-  out->country = textAt(t, a.country);
-  out->area = textAt(t, a.area);
-  out->country_length = textLength(t, a.country);
-  out->area_length = textLength(t, a.area);
-  out->first = intervalFirst(t, address, position);
-  out->last = intervalLast(t, address, position);
-}
-
 }  // namespace gazet

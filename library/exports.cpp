@@ -9,6 +9,7 @@
 #include "library/include/rarudideza.h"
 #include "library/library_shell.h"
 #include "library/loaded_data.h"
+#include "library/worker_thread.h"
 
 namespace gazet {
 namespace {
@@ -31,14 +32,14 @@ struct LibraryState {
 };
 LibraryState gState;
 
-// Forgets what is loaded, then loads `path`; a null path loads nothing and
-// says nothing.
-bool reloadFrom(const char* path) {
+// Forgets what is loaded, then loads `path` on up to `threads` threads; a
+// null path loads nothing and says nothing.
+bool reloadFrom(const char* path, unsigned threads) {
   gState.loadTried = true;
   releaseLibraryData();
   if (path == nullptr) return false;
   LoadedData* data = new (std::nothrow) LoadedData;
-  LoadStatus status = data ? loadGazetData(path, data) : LoadStatus::kNoMemory;
+  LoadStatus status = data ? loadGazetData(path, data, threads) : LoadStatus::kNoMemory;
   if (status != LoadStatus::kLoaded) {
     delete data;
     reportLoadFailure(status, path);
@@ -64,7 +65,7 @@ const LoadedData* loaded() {
 [[gnu::noinline]] const LocationResult* lookUpUnloaded(uint32_t address) {
   const LoadedData* data = loaded();
   if (data == nullptr) return &gState.notLoaded;
-  lookupInto(data->table, address, gState.country, gState.area);
+  data->table.copyTexts(address, gState.country, gState.area);
   return &gState.answer;
 }
 
@@ -73,8 +74,16 @@ const LocationResult* lookUp(uint32_t address) {
   // tried: a loaded table answers at once.
   const LoadedData* data = gState.data;
   if (data == nullptr) return lookUpUnloaded(address);
-  lookupInto(data->table, address, gState.country, gState.area);
+  data->table.copyTexts(address, gState.country, gState.area);
   return &gState.answer;
+}
+
+// gazet.dat in the folder of the host's executable.
+bool reloadDefaultOn(unsigned threads) {
+  std::string path;
+  if (!executableFolder(&path)) return reloadFrom(nullptr, 1);  // forgets, says nothing
+  path += kDataFileName;
+  return reloadFrom(path.c_str(), threads);
 }
 
 }  // namespace
@@ -86,13 +95,9 @@ void releaseLibraryData() {
 
 bool libraryLoadTried() { return gState.loadTried; }
 
-// gazet.dat in the folder of the host's executable.
-bool reloadDefault() {
-  std::string path;
-  if (!executableFolder(&path)) return reloadFrom(nullptr);  // forgets, says nothing
-  path += kDataFileName;
-  return reloadFrom(path.c_str());
-}
+// The shell's load, of process attach or of first use: on the caller's
+// thread alone (a DLL's process attach must not wait for threads).
+bool reloadDefault() { return reloadDefaultOn(1); }
 
 }  // namespace gazet
 
@@ -114,8 +119,8 @@ const char* DateTime(void) {
   return data ? data->dateText : gazet::kNotLoadedText;
 }
 
-bool Reload(void) { return gazet::reloadDefault(); }
+bool Reload(void) { return gazet::reloadDefaultOn(gazet::threadsForOpen()); }
 
-bool ReloadFrom(const char* path) { return gazet::reloadFrom(path); }
+bool ReloadFrom(const char* path) { return gazet::reloadFrom(path, gazet::threadsForOpen()); }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include "common/gazet_version.h"
 #include "library/database.h"
 #include "library/status_texts.h"
+#include "library/worker_thread.h"
 
 namespace gazet {
 namespace {
@@ -34,7 +35,7 @@ int gazet_open(const char* path, gazet_db** db) {
   if (path == nullptr) return GAZET_BAD_ARGUMENT;
   gazet_db* opened = new (std::nothrow) gazet_db;
   if (opened == nullptr) return GAZET_NO_MEMORY;
-  return gazet::finishOpen(opened, gazet::loadGazetData(path, &opened->data), db);
+  return gazet::finishOpen(opened, gazet::loadGazetData(path, &opened->data, gazet::threadsForOpen()), db);
 }
 
 int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db) {
@@ -46,16 +47,20 @@ int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db) {
   if (size != 0) std::memcpy(copy.data.get(), bytes, size);
   gazet_db* opened = new (std::nothrow) gazet_db;
   if (opened == nullptr) return GAZET_NO_MEMORY;
-  return gazet::finishOpen(opened, gazet::loadGazetDataFromBytes(std::move(copy), &opened->data), db);
+  return gazet::finishOpen(
+      opened, gazet::loadGazetDataFromBytes(std::move(copy), &opened->data, gazet::threadsForOpen()), db);
 }
 
 void gazet_close(gazet_db* db) { delete db; }
 
-int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer) {
-  if (db == nullptr || answer == nullptr) return GAZET_BAD_ARGUMENT;
-  const gazet::LookupTable& t = db->data.table;
-  gazet::fillAnswer(t, address, gazet::findInterval(t, address), answer);
+int gazet_lookup_with(const gazet_db* db, uint32_t address, unsigned flags, gazet_answer* answer) {
+  if (db == nullptr || answer == nullptr || (flags & ~unsigned(GAZET_RANGE)) != 0) return GAZET_BAD_ARGUMENT;
+  db->data.table.find(address, (flags & GAZET_RANGE) != 0, answer);
   return GAZET_OK;
+}
+
+int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer) {
+  return gazet_lookup_with(db, address, GAZET_RANGE, answer);
 }
 
 int gazet_lookup_text(const gazet_db* db, const char* dotted, gazet_answer* answer) {
@@ -65,30 +70,25 @@ int gazet_lookup_text(const gazet_db* db, const char* dotted, gazet_answer* answ
   return gazet_lookup(db, address, answer);
 }
 
-int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t count,
-                      gazet_answer* answers) {
-  if (db == nullptr || (count != 0 && (addresses == nullptr || answers == nullptr))) {
+int gazet_lookup_many_with(const gazet_db* db, const uint32_t* addresses, size_t count, unsigned flags,
+                           gazet_answer* answers) {
+  if (db == nullptr || (count != 0 && (addresses == nullptr || answers == nullptr)) ||
+      (flags & ~unsigned(GAZET_RANGE)) != 0) {
     return GAZET_BAD_ARGUMENT;
   }
-  const gazet::LookupTable& t = db->data.table;
-  // Positions a chunk at a time, in a buffer on the stack: nothing is allocated.
-  constexpr size_t kChunk = 256;
-  uint32_t positions[kChunk];
-  for (size_t done = 0; done < count; done += kChunk) {
-    size_t n = count - done < kChunk ? count - done : kChunk;
-    gazet::findIntervals(t, addresses + done, n, positions);
-    for (size_t i = 0; i < n; ++i) {
-      gazet::fillAnswer(t, addresses[done + i], positions[i], &answers[done + i]);
-    }
-  }
+  db->data.table.findMany(addresses, count, (flags & GAZET_RANGE) != 0, answers);
   return GAZET_OK;
+}
+
+int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t count,
+                      gazet_answer* answers) {
+  return gazet_lookup_many_with(db, addresses, count, GAZET_RANGE, answers);
 }
 
 int gazet_get_info(const gazet_db* db, gazet_info* info) {
   if (db == nullptr || info == nullptr) return GAZET_BAD_ARGUMENT;
-  const gazet::LookupTable& t = db->data.table;
   gazet_answer edition;
-  gazet::fillAnswer(t, 0xFFFFFFFF, uint32_t(t.intervalCount() - 1), &edition);
+  db->data.table.find(0xFFFFFFFF, false, &edition);
   info->record_count = db->data.recordCount;
   info->built = db->data.dateText;
   info->packed = db->data.packed ? 1 : 0;

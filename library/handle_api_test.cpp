@@ -83,16 +83,29 @@ TEST(Handle, AnswersWithWholeTextsAndTheMatchedRange) {
     EXPECT_EQ(a.last, c.last);
     addresses.push_back(c.address);
   }
-  // The batch answers the same; more than one group and chunk of searches.
+  // The batch answers the same, and so do both without the range, which
+  // they leave 0; more than one group and chunk of searches.
   while (addresses.size() < 700) addresses.push_back(addresses[addresses.size() % 8] ^ 1);
-  std::vector<gazet_answer> many(addresses.size());
+  std::vector<gazet_answer> many(addresses.size()), manyTexts(addresses.size());
   ASSERT_EQ(gazet_lookup_many(h.db, addresses.data(), addresses.size(), many.data()), GAZET_OK);
+  ASSERT_EQ(gazet_lookup_many_with(h.db, addresses.data(), addresses.size(), 0, manyTexts.data()), GAZET_OK);
   for (size_t i = 0; i < addresses.size(); ++i) {
-    gazet_answer one;
+    gazet_answer one, oneTexts, oneRange;
     gazet_lookup(h.db, addresses[i], &one);
-    ASSERT_EQ(texts(many[i]), texts(one)) << i;
-    ASSERT_EQ(many[i].first, one.first) << i;
-    ASSERT_EQ(many[i].last, one.last) << i;
+    ASSERT_EQ(gazet_lookup_with(h.db, addresses[i], 0, &oneTexts), GAZET_OK);
+    ASSERT_EQ(gazet_lookup_with(h.db, addresses[i], GAZET_RANGE, &oneRange), GAZET_OK);
+    for (const gazet_answer* other : {&many[i], &manyTexts[i], &oneTexts, &oneRange}) {
+      ASSERT_EQ(texts(*other), texts(one)) << i;
+      ASSERT_EQ(other->country, one.country) << i;
+    }
+    for (const gazet_answer* ranged : {&many[i], &oneRange}) {
+      ASSERT_EQ(ranged->first, one.first) << i;
+      ASSERT_EQ(ranged->last, one.last) << i;
+    }
+    for (const gazet_answer* unranged : {&manyTexts[i], &oneTexts}) {
+      ASSERT_EQ(unranged->first, 0u) << i;
+      ASSERT_EQ(unranged->last, 0u) << i;
+    }
   }
 }
 
@@ -206,6 +219,13 @@ TEST(Handle, FailedOpensKeepNothingAndLeaveOtherHandlesWorking) {
   EXPECT_EQ(gazet_lookup(kept.db, 1, nullptr), GAZET_BAD_ARGUMENT);
   EXPECT_EQ(gazet_lookup_many(kept.db, nullptr, 0, nullptr), GAZET_OK);
   EXPECT_EQ(gazet_lookup_many(kept.db, nullptr, 1, &a), GAZET_BAD_ARGUMENT);
+  const uint32_t one = 1;
+  for (unsigned flags : {2u, GAZET_RANGE | 0x80000000u}) {  // no such flag
+    EXPECT_EQ(gazet_lookup_with(kept.db, 1, flags, &a), GAZET_BAD_ARGUMENT);
+    EXPECT_EQ(gazet_lookup_many_with(kept.db, &one, 1, flags, &a), GAZET_BAD_ARGUMENT);
+  }
+  EXPECT_EQ(gazet_lookup_with(nullptr, 1, 0, &a), GAZET_BAD_ARGUMENT);
+  EXPECT_EQ(gazet_lookup_many_with(kept.db, nullptr, 1, 0, &a), GAZET_BAD_ARGUMENT);
   gazet_close(nullptr);
 }
 

@@ -26,10 +26,14 @@ void formatDateText(uint32_t buildTime, char out[kDateTextSize]);
 
 // Reads, checks, unpacks and validates the file at `path` and builds its
 // lookup table into `out`. Anything but kLoaded leaves `out` unspecified;
-// no memory is kept from a failed attempt.
-LoadStatus loadGazetData(const char* path, LoadedData* out);
+// no memory is kept from a failed attempt. With `threads` above 1 the load
+// may start up to that many threads (worker_thread.h) and has joined them
+// when it returns: the checksum runs beside the unpacking or the build,
+// and the build cuts the address space into parts on threads of their
+// own (a small file takes fewer). The outcome is the same.
+LoadStatus loadGazetData(const char* path, LoadedData* out, unsigned threads = 1);
 
 // The same from the bytes of a file (consumed).
-LoadStatus loadGazetDataFromBytes(OwnedBytes file, LoadedData* out);
+LoadStatus loadGazetDataFromBytes(OwnedBytes file, LoadedData* out, unsigned threads = 1);
 
 }  // namespace gazet

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "gazetfmt/packed_block.h"
+#include "library/table_checks.h"
 #include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/owned_copy.h"
 #include "tests/kit/temp_dir.h"
@@ -46,8 +47,8 @@ TEST(LoadedData, PlainAndPackedLoadAlike) {
     EXPECT_STREQ(areaTextOf(d->table, 0x02000000), "area");
     EXPECT_STREQ(countryTextOf(d->table, 0xFFFFFFFF), kUnknownCountryText);
   }
-  const std::vector<Interval> plainIntervals = listIntervals(fromPlain.table);
-  const std::vector<Interval> packedIntervals = listIntervals(fromPacked.table);
+  const std::vector<IntervalTexts> plainIntervals = listIntervals(fromPlain.table);
+  const std::vector<IntervalTexts> packedIntervals = listIntervals(fromPacked.table);
   ASSERT_EQ(plainIntervals.size(), packedIntervals.size());
   for (size_t i = 0; i < plainIntervals.size(); ++i) {
     EXPECT_EQ(plainIntervals[i].start, packedIntervals[i].start);

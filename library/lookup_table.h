@@ -3,23 +3,44 @@
 // into intervals of one answer each, held as two arrays (the low 16 bits of
 // each interval's start, and its answer), and tables on the top 16 bits of
 // the address. A prefix of one answer is answered by its table entry
-// outright (three random addresses in four of the real data); in the others
-// a lookup searches the 16-bit starts of the prefix's intervals, which lie
-// side by side in a line or a few, and then reads one answer. A lookup is
-// then a table read, for one address in four a short search, and two text
-// copies; it allocates nothing and checks nothing.
+// outright; in the others a lookup searches the 16-bit starts of the
+// prefix's intervals, which lie side by side in a line or a few, and then
+// reads one answer. A lookup is then a table read, for some addresses a
+// short search, and the texts; it allocates nothing and checks nothing.
+//
+// Words of the table and of its build (table_build.cpp):
+//   interval  a run of addresses of one answer; the intervals cut the whole
+//             address space, the first starts at 0, no two neighbours alike.
+//   answer    an interval's country and area text, each packed into 32 bits
+//             (where the text lies in the table's texts, and its length).
+//   prefix    the top 16 bits of an address: each of the 2^16 has an entry.
+//   mark      a prefix entry that holds no answer but names the intervals
+//             that start inside the prefix, which a lookup then searches.
+//   part      a sixteenth of a prefix: a prefix of more intervals than a mark
+//             can count is searched part by part.
+//   piece     (build) what one index entry answers: from its start up to its
+//             end or the next entry's start, whichever comes first.
+//   stretch   (build) a span's piece, or a gap between spans' pieces; the
+//             details inside a stretch refine its answer.
+//   offer     (build) a piece handed to the interval writer, kept unless it
+//             is empty or repeats the answer before it.
+//   reach     (build) the writer's step into a new prefix: every prefix it
+//             passes gets its first interval.
+//   room      (build) the slots reserved for intervals, as many as a sound
+//             image can need, given back in place after the build.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "common/coding.h"
 #include "gazetfmt/gazet_view.h"
+#include "library/include/rarudideza.h"
 #include "library/owned_bytes.h"
+#include "library/worker_thread.h"
 
 namespace gazet {
 
@@ -29,240 +50,251 @@ constexpr size_t kTextBufferSize = 1024;
 // GBK bytes of "未知数据", the country text of the unknown location.
 constexpr char kUnknownCountryText[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
 
-// Zero bytes behind the texts: copyText reads up to fifteen past a terminator.
-constexpr size_t kTextSpareBytes = 16;
+// The outcome of a table build.
+enum class TableStatus { kBuilt, kDamaged, kNoMemory };
 
-// The top address bits that index the prefix tables (of 2^16 entries each:
-// 256 or 512 KiB). Inside a prefix an interval's start is its low 16 bits.
-constexpr unsigned kPrefixBits = 16;
-constexpr size_t kPrefixCount = size_t(1) << kPrefixBits;
-constexpr unsigned kLowBits = 32 - kPrefixBits;
-// A prefix in which more intervals start than its answer entry can count is
-// cut into 16 parts, each with the position of its first interval.
-constexpr unsigned kPartBits = 4;
-constexpr size_t kPartCount = size_t(1) << kPartBits;
-
-// A text of an answer in 32 bits: its offset in LookupTable::texts (the
-// library's own texts, then the record area of the image, where every text
-// of the file lies) in the low 25 bits, and its byte length in the top 7,
-// kLongTextLength standing for 127 bytes or more (measured when asked for).
-// So an answer stays 8 bytes, and a host that asks for the lengths nearly
-// never needs a pass over the texts.
-constexpr unsigned kTextOffsetBits = 25;
-constexpr uint32_t kTextOffsetMask = (uint32_t(1) << kTextOffsetBits) - 1;
-constexpr uint32_t kLongTextLength = 127;
-
-inline uint32_t textOffset(uint32_t text) { return text & kTextOffsetMask; }
-
-struct LookupAnswer {
-  uint32_t country = 0;  // the country text, as above
-  uint32_t area = 0;     // the area text
-};
-
-// A prefix answer whose prefix needs a search: a country of kSearchMark or
-// above. Its low bits count the intervals that start inside the prefix, its
-// area the position of the first of them; a count of 0 stands for more than
-// kMaxMarkedIntervals, the area then the prefix's first entry in
-// LookupTable::partFirst. No packed text comes that high: a text of 127
-// bytes or more lies below 2^25 - 128.
-constexpr uint32_t kSearchMark = 0xFFFFFF80;
-constexpr uint32_t kMaxMarkedIntervals = 0x7F;
-
-// One interval whole, as the checks and tests list them.
-struct Interval {
+// One interval of a table, for checks: its first address and its texts
+// (terminated, inside LookupTable::textBytes()).
+struct IntervalTexts {
   uint32_t start = 0;
-  LookupAnswer answer;
+  const char* country = nullptr;
+  const char* area = nullptr;
 };
 
-// An array of plain values in one block of the library's byte heap
-// (owned_bytes.h). The build takes the most it can need and gives the rest
-// back in place instead of copying the table into a block of its final
-// size, as a vector's shrinking does.
-template <typename T>
-class HeapArray {
-  static_assert(std::is_trivially_copyable_v<T>, "the block holds the values' bytes");
-
+class LookupTable {
  public:
-  HeapArray() = default;
-  HeapArray(HeapArray&& other) noexcept { swap(other); }
-  HeapArray& operator=(HeapArray&& other) noexcept {
-    HeapArray gone(std::move(other));
-    swap(gone);
-    return *this;
-  }
+  LookupTable() = default;
+  LookupTable(LookupTable&&) noexcept = default;
+  LookupTable& operator=(LookupTable&&) noexcept = default;
 
-  // Room for `capacity` values, none held; false when memory is short.
-  bool allocate(size_t capacity) {
-    HeapArray fresh;
-    if (capacity > SIZE_MAX / sizeof(T) || !fresh.block_.allocate(capacity * sizeof(T))) return false;
-    swap(fresh);
-    return true;
-  }
-  // The room, for a build that writes the values in place, and then how
-  // many of them it wrote (at most capacity()).
-  T* room() { return slots(); }
-  size_t capacity() const { return block_.size / sizeof(T); }
-  void setSize(size_t n) { size_ = n; }
-  // Gives back the room behind the held values (should the heap refuse,
-  // the larger block simply stays).
-  void shrinkToFit() {
-    if (size_ != capacity() && size_ != 0) block_.shrinkTo(size_ * sizeof(T));
-  }
+  // The texts of `address`, each copied into a buffer of kTextBufferSize
+  // bytes: at most 1023 bytes, then NUL (bytes after the NUL unspecified).
+  void copyTexts(uint32_t address, char* country, char* area) const;
 
-  size_t size() const { return size_; }
-  const T* data() const { return slots(); }
-  const T& operator[](size_t i) const { return data()[i]; }
+  // The answer of `address` into *out: both texts whole (inside the table,
+  // terminated) with their lengths and, with `range`, the first and last
+  // address of its interval (else first and last are 0). Without the
+  // range, an address whose prefix holds its answer reads one entry.
+  void find(uint32_t address, bool range, gazet_answer* out) const;
+
+  // find for `count` addresses, out[i] for addresses[i]. The lookups run
+  // in stages over groups of addresses, the memory reads of one stage
+  // overlapping those of the others, and the lines of every answer's
+  // texts are asked for as it is written: a caller that copies the texts
+  // after the call finds them on the way or in cache.
+  void findMany(const uint32_t* addresses, size_t count, bool range, gazet_answer* out) const;
+
+  // For checks and measurements, not lookups: the number of intervals,
+  // every interval in order (visit(IntervalTexts)), the bytes every text
+  // lies in, and whether the prefix of `address` holds its answer outright.
+  size_t intervalCount() const { return answers_.size; }
+  template <typename Visit>
+  void forEachInterval(Visit visit) const;
+  ByteSpan textBytes() const { return ByteSpan(texts_.data, texts_.size); }
+  bool answeredByPrefix(uint32_t address) const { return !marked(prefixAnswer_[address >> kLowBits]); }
+
+  // The table's geometry. The top address bits that index the prefix
+  // tables; inside a prefix an interval's start is its low 16 bits.
+  static constexpr unsigned kPrefixBits = 16;
+  static constexpr size_t kPrefixCount = size_t(1) << kPrefixBits;
+  static constexpr unsigned kLowBits = 32 - kPrefixBits;
+  // The most intervals that may start in a prefix searched whole; a prefix
+  // of more is cut into 16 parts, each with the position of its first
+  // interval.
+  static constexpr uint32_t kMaxMarkedIntervals = 0x7F;
+  static constexpr unsigned kPartBits = 4;
+  static constexpr size_t kPartCount = size_t(1) << kPartBits;
 
  private:
-  T* slots() const { return reinterpret_cast<T*>(block_.data.get()); }
-  void swap(HeapArray& other) noexcept {
-    std::swap(block_, other.block_);
-    std::swap(size_, other.size_);
+  friend class TableBuild;  // table_build.cpp
+
+  // A text of an answer in 32 bits: its offset in texts_ (the library's
+  // own texts, then the record area of the image, where every text of the
+  // file lies) in the low 25 bits, and its byte length in the top 7,
+  // kLongTextLength standing for 127 bytes or more (measured when asked
+  // for). So an answer stays 8 bytes, and a host that asks for the lengths
+  // nearly never needs a pass over the texts.
+  static constexpr unsigned kTextOffsetBits = 25;
+  static constexpr uint32_t kTextOffsetMask = (uint32_t(1) << kTextOffsetBits) - 1;
+  static constexpr uint32_t kLongTextLength = 127;
+  static constexpr uint32_t packText(uint32_t offset, uint32_t length) {
+    return offset | (length < kLongTextLength ? length : kLongTextLength) << kTextOffsetBits;
+  }
+  static uint32_t textOffset(uint32_t text) { return text & kTextOffsetMask; }
+  // The library's own texts lie in front of the record area's bytes in
+  // texts_: the empty text at 0, the unknown country text at 1. Every text
+  // of the record area then sits kRecordTextsAt bytes further on.
+  static constexpr uint32_t kRecordTextsAt = 16;
+  static constexpr uint32_t kEmptyAt = 0, kUnknownAt = 1;
+  static_assert(kUnknownAt + sizeof kUnknownCountryText <= kRecordTextsAt);
+  // Zero bytes behind the texts: copyText reads up to fifteen past a terminator.
+  static constexpr size_t kTextSpareBytes = 16;
+
+  struct Answer {
+    uint32_t country = 0;  // the country text, packed
+    uint32_t area = 0;     // the area text, packed
+  };
+  static constexpr uint32_t emptyText() { return packText(kEmptyAt, 0); }
+  static constexpr Answer unknownAnswer() {
+    return Answer{packText(kUnknownAt, sizeof kUnknownCountryText - 1), emptyText()};
   }
 
-  OwnedBytes block_;  // room for the values, the first size_ of them held
-  size_t size_ = 0;
-};
+  // A prefix entry that needs a search: a country of kSearchMark or above.
+  // Its low bits count the intervals that start inside the prefix, its
+  // area the position of the first of them; a count of 0 stands for more
+  // than kMaxMarkedIntervals, the area then the prefix's first entry in
+  // partFirst_. No packed text comes that high: a text of 127 bytes or
+  // more lies below 2^25 - 128.
+  static constexpr uint32_t kSearchMark = 0xFFFFFF80;
+  static_assert((kSearchMark & kMaxMarkedIntervals) == 0);
+  static bool marked(const Answer& prefix) { return prefix.country >= kSearchMark; }
+  bool markedAt(uint32_t q) const { return (markedBits_[q >> 6] >> (q & 63)) & 1; }
 
-// The texts that answers point into: a block of their own, or the image
-// the table was built from, whose record area then stays where it is.
-class TableTexts {
- public:
-  const uint8_t* data() const { return data_; }
-  size_t size() const { return size_; }
-  // Takes `block`, whose `size` bytes from `at` on are the texts.
-  void adopt(OwnedBytes block, size_t at, size_t size) {
-    block_ = std::move(block);
-    data_ = block_.data.get() + at;
-    size_ = size;
+  // Values in a stretch of a block that the table holds.
+  template <typename T>
+  struct Slice {
+    static_assert(std::is_trivially_copyable_v<T>, "the block holds the values' bytes");
+    T* data = nullptr;
+    size_t size = 0;
+    const T& operator[](size_t i) const { return data[i]; }
+    T& operator[](size_t i) { return data[i]; }
+  };
+  template <typename T>
+  static Slice<T> sliceOf(uint8_t* block, size_t at, size_t count) {
+    return Slice<T>{reinterpret_cast<T*>(block + at), count};
   }
 
- private:
-  OwnedBytes block_;
-  const uint8_t* data_ = nullptr;
-  size_t size_ = 0;
-};
+  // The intervals that start in a stretch of one prefix: `count` from
+  // position `first` on, the interval before them starting below it.
+  struct StartRange {
+    uint32_t first = 0;
+    uint32_t count = 0;
+  };
+  // Starts of a range that a search asks for at once: 128 bytes, the lines
+  // of all but the largest ranges. The answers of a range of up to
+  // kFetchedAnswers starts (and the one before it) are asked for with them.
+  static constexpr uint32_t kFetchedStarts = 64;
+  static constexpr uint32_t kFetchedAnswers = 8;
 
-// Values in a stretch of a block that the table holds.
-template <typename T>
-class TableSlice {
-  static_assert(std::is_trivially_copyable_v<T>, "the block holds the values' bytes");
+  // The first address of the interval that holds the prefix's first
+  // address, and the last address of the interval that holds its last:
+  // the range of a prefix's one answer, and the bounds of the intervals
+  // of a marked prefix that start outside it.
+  struct Bounds {
+    uint32_t first = 0;
+    uint32_t last = 0;
+  };
 
- public:
-  TableSlice() = default;
-  TableSlice(T* data, size_t size) : data_(data), size_(size) {}
+  StartRange markedRange(const Answer& prefix, uint32_t address) const;
+  void prefetchStarts(StartRange range) const;
+  uint32_t searchStarts(StartRange range, uint32_t address) const;
+  static uint32_t halve(const uint16_t* starts, StartRange range, uint32_t address);
+  const Answer& answerOf(uint32_t address) const;
+  // The intervals that start inside a marked prefix: from its first to its end.
+  uint32_t ownFirst(const Answer& prefix) const;
+  uint32_t ownEnd(const Answer& prefix) const;
+  void fillRange(uint32_t address, const Answer& prefix, uint32_t position, gazet_answer* out) const;
+  void fillTexts(const Answer& a, gazet_answer* out) const;
+  const char* textAt(uint32_t text) const { return reinterpret_cast<const char*>(texts_.data + textOffset(text)); }
+  size_t textLength(uint32_t text) const {
+    const uint32_t length = text >> kTextOffsetBits;
+    return length != kLongTextLength ? length : std::strlen(textAt(text));
+  }
+  void prefetchTexts(const Answer& a) const;
+  static void copyText(const uint8_t* texts, uint32_t text, char* dst);
 
-  size_t size() const { return size_; }
-  const T* data() const { return data_; }
-  T* data() { return data_; }
-  const T& operator[](size_t i) const { return data_[i]; }
-  T& operator[](size_t i) { return data_[i]; }
+  // Where the tables lie in prefixBlock_: the prefix answers, their
+  // bounds, then (on a line of its own) the room for the 16-bit starts,
+  // last so that the room the build leaves over is given back in place.
+  // The answers apart from the bounds: the classic lookups read 8 bytes a
+  // prefix, and of a table half the size more lines stay in cache. Together
+  // they pass 2 MiB, from which size the byte heap gives a block huge
+  // pages where the system has them (one fault brings in 2 MiB of it, and
+  // one TLB entry then maps the tables that every lookup reads first).
+  static constexpr size_t kPrefixAnswerAt = 0;
+  static constexpr size_t kPrefixBoundsAt = kPrefixAnswerAt + kPrefixCount * sizeof(Answer);
+  static constexpr size_t kMarkedBitsAt = kPrefixBoundsAt + kPrefixCount * sizeof(Bounds);
+  static constexpr size_t kStartsAt = (kMarkedBitsAt + kPrefixCount / 8 + 63) & ~size_t(63);
+  static_assert(kPrefixBoundsAt % alignof(Bounds) == 0 && kStartsAt % alignof(uint16_t) == 0);
+  // While the build runs, prefixBounds_[q].last holds the first interval
+  // whose start is not below q's first address, for fillPrefixTables.
+  uint32_t* buildFirsts() { return &prefixBounds_.data[0].last; }
+  static constexpr size_t kBuildFirstsStride = sizeof(Bounds) / sizeof(uint32_t);
 
- private:
-  T* data_ = nullptr;
-  size_t size_ = 0;
-};
+  // The build's steps on the table (lookup_table.cpp).
+  bool reserveRoom(size_t intervals, size_t scratch);
+  uint8_t* buildScratch() { return answerBlock_.data.get() + answers_.size * sizeof(Answer); }
+  void keepIntervals(size_t count);
+  void placeTables(size_t starts);
+  bool fillPrefixTables();
+  TableStatus placeTexts(const GazetView& view, uint64_t textsEnd, OwnedBytes* image);
 
-struct LookupTable {
-  // The three prefix tables and lowStarts, in one block of the library's
-  // byte heap: together they pass 2 MiB, from which size the heap gives a
-  // block huge pages where the system has them (one fault brings in 2 MiB
-  // of it, and one TLB entry then maps the tables that every lookup reads
-  // first), where each alone would take a fault for every 4 KiB.
-  OwnedBytes prefixBlock;
+  OwnedBytes prefixBlock_;  // the prefix tables and lowStarts_
   // Interval i runs from its start to the next one's start - 1 (the last
-  // to 0xFFFFFFFF); the first starts at 0 and no two neighbours share an
-  // answer. lowStarts[i] holds the low 16 bits of its start; the top 16
-  // are the prefix that its position falls in by prefixFirst.
-  TableSlice<uint16_t> lowStarts;
-  HeapArray<LookupAnswer> answers;
-  // prefixFirst[q]: the first interval whose start is not below q's first
-  // address (the count of intervals for q = kPrefixCount).
-  TableSlice<uint32_t> prefixFirst;
-  // prefixNeighbours[q]: the last prefix below q and, in the top 16 bits,
-  // the first above q in which an interval starts (0 where there is none):
-  // the prefixes of the starts of the intervals around q's own.
-  TableSlice<uint32_t> prefixNeighbours;
-  // prefixAnswer[q]: the answer of every address of prefix q, or where
-  // they do not share one, the intervals to search (see kSearchMark).
-  TableSlice<LookupAnswer> prefixAnswer;
+  // to 0xFFFFFFFF). lowStarts_[i] holds the low 16 bits of its start; the
+  // top 16 are those of the prefix that names it.
+  Slice<uint16_t> lowStarts_;
+  OwnedBytes answerBlock_;  // answers_ and the room the build left over
+  Slice<Answer> answers_;
+  // prefixAnswer_[q]: the answer of every address of prefix q, or where
+  // they do not share one, a mark.
+  Slice<Answer> prefixAnswer_;
+  Slice<Bounds> prefixBounds_;
+  // Bit q: prefix q is marked. 8 KiB, which stays in cache: a lookup knows
+  // which way it goes before its prefix entry comes from memory, and a
+  // wrong guess costs a few cycles instead of a wait for memory.
+  Slice<uint64_t> markedBits_;
   // For each prefix of many intervals, kPartCount + 1 positions: the first
-  // interval that starts in each of its parts, then prefixFirst[q + 1].
-  std::vector<uint32_t> partFirst;
+  // interval that starts in each of its parts, then the prefix's end.
+  OwnedBytes partBlock_;
+  Slice<uint32_t> partFirst_;
   // The empty text and the unknown country text in a 16-byte head, then
   // the record area of the image up to the end of the furthest text its
-  // records name, then zero bytes for word-wise copies.
-  TableTexts texts;
-
-  size_t intervalCount() const { return answers.size(); }
+  // records name, then zero bytes for word-wise copies: in a block of
+  // their own, or in the image's block, whose record area then stays where
+  // it is.
+  OwnedBytes textBlock_;
+  Slice<const uint8_t> texts_;
 };
 
-inline const char* textAt(const LookupTable& t, uint32_t text) {
-  return reinterpret_cast<const char*>(t.texts.data() + textOffset(text));
-}
-inline size_t textLength(const LookupTable& t, uint32_t text) {
-  uint32_t length = text >> kTextOffsetBits;
-  return length != kLongTextLength ? length : std::strlen(textAt(t, text));
-}
+// How a build may use threads: up to `threads` of them (1: only the
+// caller's), each cutting a part of the address space; with `beside` set,
+// that runs meanwhile on a thread of its own (on the caller's where
+// `threads` is 1), and it has finished before the build changes the image
+// and whenever the build returns.
+struct BuildThreads {
+  unsigned threads = 1;
+  WorkerTask beside;
+};
 
 // Checks every index entry and record of the view (starts strictly
 // ascending, each record decodable with everything it names inside the
-// image) and builds the table. False when any check fails: the image is
-// damaged. Throws std::bad_alloc when memory is short. With `image`, the
-// block that holds the view's image, the table keeps the image's record
-// area in place as its texts where it can (the header bytes in front of it
-// and the indexes behind it are overwritten, the rest given back), instead
-// of copying it; `image` is then empty.
-bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image = nullptr);
+// image) and builds the table: kDamaged when any check fails. With
+// `image`, the block that holds the view's image, the table keeps the
+// image's record area in place as its texts where it can (the header bytes
+// in front of it and the indexes behind it are overwritten, the rest given
+// back), instead of copying it; `image` is then empty. The table is the
+// same whatever the threads.
+TableStatus buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image = nullptr,
+                             const BuildThreads& threads = BuildThreads());
 
-// The intervals that start in a stretch of one prefix: `count` from
-// position `first` on, the interval before them starting below the stretch.
-struct StartRange {
-  uint32_t first = 0;
-  uint32_t count = 0;
-};
+// ---- Lookups, inline: every query runs them. ----
 
-// The starts a lookup of `address` searches, by its prefix answer.
-inline StartRange markedRange(const LookupTable& t, const LookupAnswer& prefix, uint32_t address) {
+inline LookupTable::StartRange LookupTable::markedRange(const Answer& prefix, uint32_t address) const {
   const uint32_t count = prefix.country & kMaxMarkedIntervals;
   if (count != 0) return {prefix.area, count};
   const uint32_t partOfPrefix = (address >> (kLowBits - kPartBits)) & (kPartCount - 1);
-  const uint32_t* part = t.partFirst.data() + prefix.area + partOfPrefix;
+  const uint32_t* part = partFirst_.data + prefix.area + partOfPrefix;
   return {part[0], part[1] - part[0]};
 }
 
-// The starts of the address's whole prefix, or of its part where the
-// prefix is cut into parts.
-inline StartRange searchRange(const LookupTable& t, uint32_t address) {
-  const uint32_t q = address >> kLowBits;
-  const LookupAnswer& prefix = t.prefixAnswer[q];
-  if (prefix.country >= kSearchMark) return markedRange(t, prefix, address);
-  return {t.prefixFirst[q], t.prefixFirst[q + 1] - t.prefixFirst[q]};
-}
-
-// Starts of a range that a search asks for at once: 128 bytes, the lines
-// of all but the largest ranges. The answers of a range of up to
-// kFetchedAnswers starts (and the one before it) are asked for with them.
-constexpr uint32_t kFetchedStarts = 64;
-constexpr uint32_t kFetchedAnswers = 8;
-
 // Position of the last interval of the range whose start is not above the
-// address, or the interval before the range where none is. The lines of the
-// range are asked for together, and a branch-free halving then runs over
-// them: the search waits for memory about once, and for a short range its
-// answer is on the way by then.
-inline uint32_t searchStarts(const LookupTable& t, StartRange range, uint32_t address) {
-  const uint16_t* starts = t.lowStarts.data();
+// address, or the interval before the range where none is: a branch-free
+// halving over the range's starts.
+inline uint32_t LookupTable::halve(const uint16_t* starts, StartRange range, uint32_t address) {
   if (range.count == 0) return range.first - 1;
   const uint16_t* base = starts + range.first;
   const uint16_t low = uint16_t(address);
-  const uint32_t fetched = range.count < kFetchedStarts ? range.count : kFetchedStarts;
-  for (uint32_t i = 0; i < fetched; i += 32) __builtin_prefetch(base + i);
-  __builtin_prefetch(base + fetched - 1);
-  if (range.count <= kFetchedAnswers) {
-    __builtin_prefetch(t.answers.data() + (range.first > 0 ? range.first - 1 : 0));
-    __builtin_prefetch(t.answers.data() + range.first + range.count - 1);
-  }
   uint32_t n = range.count;
   while (n > 1) {
     const uint32_t half = n / 2;
@@ -272,33 +304,88 @@ inline uint32_t searchStarts(const LookupTable& t, StartRange range, uint32_t ad
   return uint32_t(base - starts) - (*base > low ? 1 : 0);
 }
 
-// Position of the interval that holds the address.
-inline uint32_t findInterval(const LookupTable& t, uint32_t address) {
-  return searchStarts(t, searchRange(t, address), address);
+// The lines of the range's starts (of its first kFetchedStarts).
+inline void LookupTable::prefetchStarts(StartRange range) const {
+  const uint16_t* base = lowStarts_.data + range.first;
+  const uint32_t fetched = range.count < kFetchedStarts ? range.count : kFetchedStarts;
+  for (uint32_t i = 0; i < fetched; i += 32) __builtin_prefetch(base + i);
+  if (fetched != 0) __builtin_prefetch(base + fetched - 1);
 }
 
-// First and last address of interval i, the one that holds `address`.
-inline uint32_t intervalFirst(const LookupTable& t, uint32_t address, uint32_t i) {
+// halve, with the lines of the range asked for together first: the search
+// waits for memory about once, and for a short range its answer is on the
+// way by then.
+inline uint32_t LookupTable::searchStarts(StartRange range, uint32_t address) const {
+  prefetchStarts(range);
+  if (range.count <= kFetchedAnswers) {
+    __builtin_prefetch(answers_.data + (range.first > 0 ? range.first - 1 : 0));
+    __builtin_prefetch(answers_.data + range.first + range.count - 1);
+  }
+  return halve(lowStarts_.data, range, address);
+}
+
+// The answer for an address: its prefix's, or the search's where the
+// prefix is marked.
+inline const LookupTable::Answer& LookupTable::answerOf(uint32_t address) const {
   const uint32_t q = address >> kLowBits;
-  const uint32_t high = i >= t.prefixFirst[q] ? q : t.prefixNeighbours[q] & 0xFFFF;
-  return high << kLowBits | t.lowStarts[i];
+  const Answer& prefix = prefixAnswer_[q];
+  if (!markedAt(q)) return prefix;
+  return answers_[searchStarts(markedRange(prefix, address), address)];
 }
-inline uint32_t intervalLast(const LookupTable& t, uint32_t address, uint32_t i) {
-  if (i + 1 == t.intervalCount()) return 0xFFFFFFFFu;
+
+inline uint32_t LookupTable::ownFirst(const Answer& prefix) const {
+  const uint32_t count = prefix.country & kMaxMarkedIntervals;
+  return count != 0 ? prefix.area : partFirst_[prefix.area];
+}
+inline uint32_t LookupTable::ownEnd(const Answer& prefix) const {
+  const uint32_t count = prefix.country & kMaxMarkedIntervals;
+  return count != 0 ? prefix.area + count : partFirst_[prefix.area + kPartCount];
+}
+
+// The bounds of interval `position`, which holds `address` in a marked
+// prefix: its own start and the next one's where they lie in the prefix,
+// else the prefix's bounds.
+inline void LookupTable::fillRange(uint32_t address, const Answer& prefix, uint32_t position,
+                                   gazet_answer* out) const {
   const uint32_t q = address >> kLowBits;
-  const uint32_t high = i + 1 < t.prefixFirst[q + 1] ? q : t.prefixNeighbours[q] >> 16;
-  return (high << kLowBits | t.lowStarts[i + 1]) - 1;
+  // The prefix's bounds are read only where they are needed: most
+  // intervals of a marked prefix start and end inside it.
+  if (position >= ownFirst(prefix)) {
+    out->first = q << kLowBits | lowStarts_[position];
+  } else {
+    out->first = prefixBounds_[q].first;
+  }
+  if (position + 1 < ownEnd(prefix)) {
+    out->last = (q << kLowBits | lowStarts_[position + 1]) - 1;
+  } else {
+    out->last = prefixBounds_[q].last;
+  }
 }
 
-// Every interval with its whole start, in order: for checks, not lookups.
-std::vector<Interval> listIntervals(const LookupTable& t);
+inline void LookupTable::fillTexts(const Answer& a, gazet_answer* out) const {
+  out->country = textAt(a.country);
+  out->area = textAt(a.area);
+  out->country_length = textLength(a.country);
+  out->area_length = textLength(a.area);
+}
 
-// The intervals of `count` addresses, into `positions`: the range of every
-// address of a group is asked for first, then each is searched, so that
-// the memory reads of independent lookups overlap instead of waiting one
-// for another.
-void findIntervals(const LookupTable& t, const uint32_t* addresses, size_t count,
-                   uint32_t* positions);
+inline void LookupTable::find(uint32_t address, bool range, gazet_answer* out) const {
+  const uint32_t q = address >> kLowBits;
+  const Answer& prefix = prefixAnswer_[q];
+  if (!markedAt(q)) {
+    fillTexts(prefix, out);
+    out->first = range ? prefixBounds_[q].first : 0;
+    out->last = range ? prefixBounds_[q].last : 0;
+    return;
+  }
+  const uint32_t position = searchStarts(markedRange(prefix, address), address);
+  fillTexts(answers_[position], out);
+  if (range) {
+    fillRange(address, prefix, position, out);
+  } else {
+    out->first = out->last = 0;
+  }
+}
 
 // Copies the terminated text at `src` into `dst` (kTextBufferSize bytes):
 // at most 1023 bytes, then NUL. Moves eight bytes at a time, so it may read
@@ -320,12 +407,11 @@ inline void copyTerminated(const uint8_t* src, char* dst) {
 }
 
 // copyTerminated for a text as an answer holds it, from the table's texts at
-// `texts` (LookupTable::texts.data()). Most texts are shorter
-// than 16 bytes: they take one unconditional 16-byte move. The choice goes
-// by the length the answer carries, not by the text's bytes, so that the
-// branch is settled as soon as the answer is read, while the text may still
-// be on its way from memory.
-inline void copyText(const uint8_t* texts, uint32_t text, char* dst) {
+// `texts`. Most texts are shorter than 16 bytes: they take one
+// unconditional 16-byte move. The choice goes by the length the answer
+// carries, not by the text's bytes, so that the branch is settled as soon
+// as the answer is read, while the text may still be on its way from memory.
+inline void LookupTable::copyText(const uint8_t* texts, uint32_t text, char* dst) {
   const uint8_t* src = texts + textOffset(text);
   const uint32_t length = text >> kTextOffsetBits;
   std::memcpy(dst, src, 16);
@@ -338,30 +424,30 @@ inline void copyText(const uint8_t* texts, uint32_t text, char* dst) {
   copyTerminated(src, dst);
 }
 
-// The answer for an address: its prefix's, or the search's where the
-// prefix holds several.
-inline const LookupAnswer& answerOf(const LookupTable& t, uint32_t address) {
-  const LookupAnswer& prefix = t.prefixAnswer[address >> kLowBits];
-  if (prefix.country < kSearchMark) return prefix;
-  return t.answers[searchStarts(t, markedRange(t, prefix, address), address)];
-}
-
-// The answer for an address, copied into the two buffers.
-inline void lookupInto(const LookupTable& t, uint32_t address, char* country, char* area) {
+inline void LookupTable::copyTexts(uint32_t address, char* country, char* area) const {
   // Read before the copies: their stores might alias anything a char may,
   // and the compiler would read the answer and the texts' base again.
-  const LookupAnswer a = answerOf(t, address);
-  const uint8_t* texts = t.texts.data();
+  const Answer a = answerOf(address);
+  const uint8_t* texts = texts_.data;
   copyText(texts, a.country, country);
   copyText(texts, a.area, area);
 }
 
-// The whole texts of an address, for checks (not cut to 1023 bytes).
-inline const char* countryTextOf(const LookupTable& t, uint32_t address) {
-  return textAt(t, answerOf(t, address).country);
-}
-inline const char* areaTextOf(const LookupTable& t, uint32_t address) {
-  return textAt(t, answerOf(t, address).area);
+// A marked prefix lists the intervals that start in it; a prefix of one
+// answer has its own interval where that starts at its first address.
+template <typename Visit>
+void LookupTable::forEachInterval(Visit visit) const {
+  uint32_t next = 0;
+  for (size_t q = 0; q < kPrefixCount; ++q) {
+    const uint32_t high = uint32_t(q) << kLowBits;
+    const Answer& prefix = prefixAnswer_[q];
+    const uint32_t first = marked(prefix) ? ownFirst(prefix) : next;
+    const uint32_t end = marked(prefix) ? ownEnd(prefix) : next + (prefixBounds_[q].first == high ? 1 : 0);
+    for (uint32_t i = first; i < end; ++i) {
+      visit(IntervalTexts{high | lowStarts_[i], textAt(answers_[i].country), textAt(answers_[i].area)});
+    }
+    next = end;
+  }
 }
 
 }  // namespace gazet

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
 #include <string>
 #include <utility>
 
+#include "library/table_checks.h"
 #include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/missing_need.h"
 #include "tests/kit/real_gazet.h"
@@ -31,7 +33,9 @@ struct Opened {
 ::testing::AssertionResult open(Bytes image, Opened* out) {
   out->image = std::move(image);
   if (!openGazetView(ByteSpan(out->image), &out->view)) return ::testing::AssertionFailure() << "view";
-  if (!buildLookupTable(out->view, &out->table)) return ::testing::AssertionFailure() << "table";
+  if (buildLookupTable(out->view, &out->table) != TableStatus::kBuilt) {
+    return ::testing::AssertionFailure() << "table";
+  }
   return ::testing::AssertionSuccess();
 }
 
@@ -45,6 +49,10 @@ Texts reference(const GazetView& view, uint32_t address) {
 
 Texts fast(const LookupTable& t, uint32_t address) {
   return {countryTextOf(t, address), areaTextOf(t, address)};
+}
+
+Texts texts(const gazet_answer& a) {
+  return {std::string(a.country, a.country_length), std::string(a.area, a.area_length)};
 }
 
 // Every address near a start or an end of any entry, both ends of the
@@ -71,31 +79,39 @@ std::vector<uint32_t> probeAddresses(const GazetView& view, size_t randomCount, 
   return out;
 }
 
-// The search's answer, which the prefix answers spare most lookups.
-Texts searched(const LookupTable& t, uint32_t address) {
-  const LookupAnswer& a = t.answers[findInterval(t, address)];
-  return {textAt(t, a.country), textAt(t, a.area)};
-}
-
-// The same lookups as the reference; the interval found holds the address
-// and has the bounds of the table's own listing, and the batched search
-// finds the same intervals.
+// The same lookups as the reference; every answer holds the texts and
+// bounds of the interval of the table's own listing that holds the
+// address, with the range asked for or not, and the batch answers as the
+// single lookups do.
 void expectSameAsReference(const Opened& o, size_t randomCount, uint32_t seed) {
-  const std::vector<Interval> listed = listIntervals(o.table);
+  const std::vector<IntervalTexts> listed = listIntervals(o.table);
   ASSERT_EQ(listed.size(), o.table.intervalCount());
   const std::vector<uint32_t> probes = probeAddresses(o.view, randomCount, seed);
-  std::vector<uint32_t> batched(probes.size());
-  findIntervals(o.table, probes.data(), probes.size(), batched.data());
-  for (size_t k = 0; k < probes.size(); ++k) {
-    const uint32_t a = probes[k];
-    ASSERT_EQ(fast(o.table, a), reference(o.view, a)) << "address " << a;
-    ASSERT_EQ(searched(o.table, a), reference(o.view, a)) << "address " << a;
-    const uint32_t i = findInterval(o.table, a);
-    ASSERT_EQ(batched[k], i) << "address " << a;
-    const uint32_t first = intervalFirst(o.table, a, i), last = intervalLast(o.table, a, i);
-    ASSERT_EQ(first, listed[i].start) << "address " << a;
-    ASSERT_EQ(last, i + 1 < listed.size() ? listed[i + 1].start - 1 : 0xFFFFFFFFu) << "address " << a;
-    ASSERT_TRUE(first <= a && a <= last) << "address " << a;
+  for (bool range : {true, false}) {
+    SCOPED_TRACE(range ? "with the range" : "without the range");
+    std::vector<gazet_answer> batched(probes.size());
+    o.table.findMany(probes.data(), probes.size(), range, batched.data());
+    for (size_t k = 0; k < probes.size(); ++k) {
+      const uint32_t a = probes[k];
+      gazet_answer one;
+      o.table.find(a, range, &one);
+      ASSERT_EQ(texts(one), reference(o.view, a)) << "address " << a;
+      const size_t i = size_t(std::upper_bound(listed.begin(), listed.end(), a,
+                                               [](uint32_t v, const IntervalTexts& e) { return v < e.start; }) -
+                              listed.begin()) - 1;
+      ASSERT_EQ(one.country, listed[i].country) << "address " << a;
+      ASSERT_EQ(one.area, listed[i].area) << "address " << a;
+      const uint32_t last = i + 1 < listed.size() ? listed[i + 1].start - 1 : 0xFFFFFFFFu;
+      ASSERT_EQ(one.first, range ? listed[i].start : 0) << "address " << a;
+      ASSERT_EQ(one.last, range ? last : 0) << "address " << a;
+      const gazet_answer& many = batched[k];
+      ASSERT_EQ(many.country, one.country) << "address " << a;
+      ASSERT_EQ(many.area, one.area) << "address " << a;
+      ASSERT_EQ(many.country_length, one.country_length) << "address " << a;
+      ASSERT_EQ(many.area_length, one.area_length) << "address " << a;
+      ASSERT_EQ(many.first, one.first) << "address " << a;
+      ASSERT_EQ(many.last, one.last) << "address " << a;
+    }
   }
 }
 
@@ -170,7 +186,7 @@ TEST(LookupTable, EmptyIndexes) {
 // Intervals that start and end right at the edges of the prefixes that the
 // prefix answers cover, and prefixes of one answer between them.
 TEST(LookupTable, PrefixAnswersAtTheirEdges) {
-  constexpr uint32_t kPrefix = uint32_t(1) << kLowBits;
+  constexpr uint32_t kPrefix = uint32_t(1) << LookupTable::kLowBits;
   GazetImageBuilder b;
   b.addSpan(0, 3 * kPrefix - 1, "A", "a")
       .addSpan(3 * kPrefix, 3 * kPrefix, "B", "b")
@@ -200,14 +216,14 @@ TEST(LookupTable, PrefixAnswersAtTheirEdges) {
 // the first part of one prefix; in another they start at the first address
 // of some parts and leave others without a start of their own.
 TEST(LookupTable, PrefixOfManyIntervals) {
-  constexpr uint32_t kPrefix = uint32_t(1) << kLowBits;
-  constexpr uint32_t kPart = kPrefix / kPartCount;
+  constexpr uint32_t kPrefix = uint32_t(1) << LookupTable::kLowBits;
+  constexpr uint32_t kPart = kPrefix / LookupTable::kPartCount;
   GazetImageBuilder b;
-  for (uint32_t i = 0; i < 2 * kMaxMarkedIntervals; ++i) {
+  for (uint32_t i = 0; i < 2 * LookupTable::kMaxMarkedIntervals; ++i) {
     b.addSpan(5 * kPrefix + 3 * i, 5 * kPrefix + 3 * i + 1, i % 2 ? "odd" : "even", std::to_string(i));
   }
-  for (uint32_t i = 0; i < 3 * kMaxMarkedIntervals; ++i) {
-    const uint32_t part = i / 24 % kPartCount;
+  for (uint32_t i = 0; i < 3 * LookupTable::kMaxMarkedIntervals; ++i) {
+    const uint32_t part = i / 24 % LookupTable::kPartCount;
     if (part == 3 || part == 9) continue;  // parts covered by the span before them
     const uint32_t start = 9 * kPrefix + part * kPart + 7 * (i % 24);
     b.addSpan(start, start + (i % 24 == 23 ? 2 * kPart : 3), std::to_string(100 + part), std::to_string(i));
@@ -225,7 +241,6 @@ TEST(LookupTable, PrefixOfManyIntervals) {
     for (uint32_t low = 0; low < kPrefix; ++low) {
       const uint32_t a = q * kPrefix + low;
       ASSERT_EQ(fast(o.table, a), reference(o.view, a)) << a;
-      ASSERT_EQ(searched(o.table, a), reference(o.view, a)) << a;
     }
   }
 }
@@ -258,7 +273,7 @@ TEST(LookupTable, CopyCutsTextsAt1023Bytes) {
     ASSERT_TRUE(open(b.plain(), &o));
     char country[kTextBufferSize], area[kTextBufferSize];
     std::memset(area, 0x55, sizeof area);
-    lookupInto(o.table, 12345, country, area);
+    o.table.copyTexts(12345, country, area);
     EXPECT_STREQ(country, "country");
     EXPECT_EQ(std::string(area), text.substr(0, c.copied)) << c.length;
   }
@@ -322,20 +337,38 @@ TEST(LookupTable, RandomImagesAnswerAsThePlainSearches) {
     ASSERT_TRUE(open(randomImage(rng), &o));
     expectSameAsReference(o, 300, uint32_t(round));
     for (uint32_t a = 0; a < 2100; ++a) ASSERT_EQ(fast(o.table, a), reference(o.view, a)) << a;
-    const std::vector<Interval> listed = listIntervals(o.table);
+    const std::vector<IntervalTexts> listed = listIntervals(o.table);
     ASSERT_EQ(listed.front().start, 0u);
     for (size_t i = 1; i < listed.size(); ++i) {
       ASSERT_LT(listed[i - 1].start, listed[i].start);
       // Neighbours of one answer would be one interval.
-      const LookupAnswer& before = listed[i - 1].answer;
-      const LookupAnswer& here = listed[i].answer;
-      ASSERT_FALSE(before.country == here.country && before.area == here.area) << i;
+      ASSERT_FALSE(listed[i - 1].country == listed[i].country && listed[i - 1].area == listed[i].area) << i;
+    }
+  }
+}
+
+// A build cut into parts on threads of their own makes the table of the
+// build on one thread, however many parts (more than there are spans,
+// too), and the work beside it has run when it returns.
+TEST(LookupTable, PartsOnThreadsBuildTheSameTable) {
+  std::mt19937 rng(20240602);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    Opened o;
+    ASSERT_TRUE(open(randomImage(rng), &o));
+    for (unsigned threads : {2u, 3u, 5u, 16u}) {
+      bool ran = false;
+      const WorkerTask beside{[](void* flag) { *static_cast<bool*>(flag) = true; }, &ran};
+      LookupTable parts;
+      ASSERT_EQ(buildLookupTable(o.view, &parts, nullptr, BuildThreads{threads, beside}), TableStatus::kBuilt);
+      EXPECT_TRUE(ran);
+      ASSERT_TRUE(sameTables(parts, o.table)) << threads << " threads";
     }
   }
 }
 
 // The real database: every entry's start and end and the addresses next to
-// them, and millions of random addresses.
+// them, and millions of random addresses; built in parts, the same table.
 TEST(LookupTable, RealDatabaseAnswersAsThePlainSearches) {
   std::string qqwry = realDatabasePath();
   if (qqwry.empty()) { GAZET_MISSING_NEED("real database not fetched"); }
@@ -346,6 +379,11 @@ TEST(LookupTable, RealDatabaseAnswersAsThePlainSearches) {
   ASSERT_TRUE(open(plain, &o));
   EXPECT_GT(o.view.detailCount, 100000u);
   expectSameAsReference(o, 3000000, 7);
+  for (unsigned threads : {4u, 16u}) {
+    LookupTable parts;
+    ASSERT_EQ(buildLookupTable(o.view, &parts, nullptr, BuildThreads{threads, WorkerTask()}), TableStatus::kBuilt);
+    EXPECT_TRUE(sameTables(parts, o.table)) << threads << " threads";
+  }
 }
 
 }  // namespace

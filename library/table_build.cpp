@@ -2,41 +2,63 @@
 // every record decoded and checked once, the intervals written as the two
 // indexes' pieces cut the address space.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
-#include <memory>
-#include <new>
 
-#include "common/huge_pages.h"
 #include "gazetfmt/covering_answer.h"
 #include "gazetfmt/record_decoder.h"
 #include "library/lookup_table.h"
 #include "library/zero_byte_map.h"
 
 namespace gazet {
+
+// What the build may know of the table's private form: its answers and
+// texts, the room for the intervals, the prefix tables (lookup_table.h).
+class TableBuild {
+ public:
+  using Answer = LookupTable::Answer;
+  static constexpr unsigned kLowBits = LookupTable::kLowBits;
+  static constexpr size_t kPrefixCount = LookupTable::kPrefixCount;
+  static constexpr Answer kUnknownAnswer = LookupTable::unknownAnswer();
+  static constexpr uint32_t kEmptyText = LookupTable::emptyText();
+  // A piece's text that it takes from the covering span (kinds 10 to 15):
+  // no text of a table has it, as no text lies that far on.
+  static constexpr uint32_t kInheritedText = 0xFFFFFFFF;
+  static_assert(kInheritedText > LookupTable::packText(LookupTable::kTextOffsetMask - 1, 0xFFFF));
+
+  // The text at `at` in the record area, of `length` bytes, as an answer holds it.
+  static constexpr uint32_t recordText(uint32_t at, uint32_t length) {
+    return LookupTable::packText(LookupTable::kRecordTextsAt + at, length);
+  }
+
+  // Where a build writes the intervals: the 16-bit starts, the answers,
+  // `capacity` slots of each, and the first interval of every prefix q
+  // (firsts[q * firstsStride]).
+  struct Room {
+    uint16_t* starts;
+    Answer* answers;
+    size_t capacity;
+    uint32_t* firsts;
+    size_t firstsStride;
+  };
+  static Room roomOf(LookupTable* t);
+
+  static TableStatus build(const GazetView& view, LookupTable* out, OwnedBytes* image,
+                           const BuildThreads& threads);
+
+ private:
+  static TableStatus buildWith(const GazetView& view, LookupTable* out, OwnedBytes* image, unsigned threads,
+                               WorkerThread* beside);
+};
+
 namespace {
 
+using Answer = TableBuild::Answer;
+constexpr unsigned kLowBits = TableBuild::kLowBits;
+constexpr size_t kPrefixCount = TableBuild::kPrefixCount;
 constexpr uint64_t kLastAddress = 0xFFFFFFFF;
-// The library's own texts lie in front of the record area's bytes in
-// LookupTable::texts: the empty text at 0, the unknown country text at 1.
-// Every text of the record area then sits kRecordTextsAt bytes further on,
-// and no answer has to be rewritten once the table is built.
-constexpr uint32_t kRecordTextsAt = 16;
-constexpr uint32_t kEmptyAt = 0, kUnknownAt = 1;
-static_assert(kUnknownAt + sizeof kUnknownCountryText <= kRecordTextsAt);
-// A piece's text that it takes from the covering span (kinds 10 to 15); no
-// packed text has it, as no text lies that far on.
-constexpr uint32_t kInheritedText = 0xFFFFFFFF;
-
-// A text as an answer holds it: offset and length (the length the record's
-// check measured).
-constexpr uint32_t packText(uint32_t offset, uint32_t length) {
-  return offset | std::min(length, kLongTextLength) << kTextOffsetBits;
-}
-
-constexpr LookupAnswer kUnknownAnswer{packText(kUnknownAt, sizeof kUnknownCountryText - 1),
-                                      packText(kEmptyAt, 0)};
+constexpr uint32_t kInheritedText = TableBuild::kInheritedText;
 
 bool inherited(uint32_t text) { return text == kInheritedText; }
 
@@ -48,7 +70,7 @@ bool inherited(uint32_t text) { return text == kInheritedText; }
 // entry's start.)
 struct Piece {
   uint64_t from = 0, to = 0;
-  LookupAnswer texts;  // packed texts, or kInheritedText
+  Answer texts;  // packed texts, or kInheritedText
   uint8_t spanFlag = 0;
 };
 
@@ -62,12 +84,12 @@ class PackedTexts {
   bool measure(uint64_t at, uint32_t* length) const { return zeros_.lengthAt(at, length); }
   uint32_t areaText(TextForm, uint32_t at, uint32_t length) {
     furthest_ = std::max(furthest_, uint64_t(at) + 1);
-    return packText(kRecordTextsAt + at, length);
+    return TableBuild::recordText(at, length);
   }
   static constexpr uint32_t formText(TextForm form) {
     return form == TextForm::kSpan      ? kInheritedText
-           : form == TextForm::kUnknown ? kUnknownAnswer.country
-                                        : packText(kEmptyAt, 0);
+           : form == TextForm::kUnknown ? TableBuild::kUnknownAnswer.country
+                                        : TableBuild::kEmptyText;
   }
   // The furthest text made so far: its offset + 1, 0 for none. A text runs
   // to the first zero byte at or behind its offset, so the text that
@@ -88,12 +110,21 @@ class PackedTexts {
 // slot a target, direct-mapped: 4096 of them (48 KiB) catch nine
 // references in ten.
 class TargetMemo {
+  static constexpr unsigned kSlotBits = 12;
+  static constexpr size_t kSlots = size_t(1) << kSlotBits;
+
  public:
-  TargetMemo() : targets_(new uint32_t[kSlots]), texts_(new LookupAnswer[kSlots]) {
-    std::fill_n(targets_.get(), kSlots, kNoTarget);
+  // The bytes a memo takes.
+  static constexpr size_t kSize = kSlots * (sizeof(uint32_t) + sizeof(Answer));
+  // The memo in the kSize bytes at `room` (aligned for an Answer), which
+  // it leaves to its caller.
+  void place(uint8_t* room) {
+    targets_ = reinterpret_cast<uint32_t*>(room);
+    texts_ = reinterpret_cast<Answer*>(room + kSlots * sizeof(uint32_t));
+    std::fill_n(targets_, kSlots, kNoTarget);
   }
 
-  bool textsOf(ByteSpan area, uint32_t target, PackedTexts& texts, LookupAnswer* out) {
+  bool textsOf(ByteSpan area, uint32_t target, PackedTexts& texts, Answer* out) {
     const size_t slot = (target * 2654435761u) >> (32 - kSlotBits);
     if (targets_[slot] != target) {
       if (!decodeTargetWith(area, target, texts, &texts_[slot])) {
@@ -107,34 +138,39 @@ class TargetMemo {
   }
 
  private:
-  static constexpr unsigned kSlotBits = 12;
-  static constexpr size_t kSlots = size_t(1) << kSlotBits;
   // No target lies this far: an area offset takes 24 bits.
   static constexpr uint32_t kNoTarget = 0xFFFFFFFF;
   // Apart, so that the targets of many slots share a line, and a texts' line
-  // is read only on a hit.
-  std::unique_ptr<uint32_t[]> targets_;
-  std::unique_ptr<LookupAnswer[]> texts_;
+  // is read only on a hit: every target, then every slot's texts.
+  uint32_t* targets_ = nullptr;
+  Answer* texts_ = nullptr;
 };
 
-// Reads one index in order, decoding and checking every entry once (the
-// starts ascend, the record decodes with everything it names inside the
-// image).
+// The entries [from, to) of one index of `count`, in order.
+struct EntrySlice {
+  const uint8_t* index = nullptr;
+  uint64_t count = 0;
+  uint64_t from = 0, to = 0;
+};
+
+// Reads a slice of one index in order, decoding and checking every entry
+// once (the starts ascend, also into the entry after the slice; the record
+// decodes with everything it names inside the image).
 class EntryReader {
  public:
-  EntryReader(const GazetView& view, PackedTexts& texts, TargetMemo& targets, const uint8_t* index,
-              uint64_t count, bool firstFromZero)
-      : area_(view.recordArea), texts_(texts), targets_(targets), index_(index), count_(count),
-        firstFromZero_(firstFromZero) {
-    if (count_ > 0) nextStart_ = getU32(index_ + IndexEntry::kStartAt);
+  EntryReader(const GazetView& view, PackedTexts& texts, TargetMemo& targets, const EntrySlice& slice,
+              bool firstFromZero)
+      : area_(view.recordArea), texts_(texts), targets_(targets), index_(slice.index),
+        count_(slice.count), end_(slice.to), position_(slice.from), firstFromZero_(firstFromZero) {
+    if (position_ < end_) nextStart_ = getU32(index_ + position_ * kIndexEntrySize + IndexEntry::kStartAt);
   }
 
   // The next entry's piece; false at the end (done() then true) or when an
   // entry does not decode or does not ascend. Inlined into the cut: through
   // a call, each piece went out to memory and back, and the cut waited for
-  // it (a tenth of the build on an idle processor).
+  // it.
   [[gnu::always_inline]] bool next(Piece* out) {
-    if (position_ == count_) return false;
+    if (position_ == end_) return false;
     const uint8_t* e = index_ + position_ * kIndexEntrySize;
     const uint32_t start = nextStart_;
     const uint32_t offset = getU24(e + IndexEntry::kAreaOffsetAt);
@@ -162,16 +198,15 @@ class EntryReader {
     return true;
   }
   // Every entry read and checked: a false next() then means the end.
-  bool done() const { return position_ == count_; }
+  bool done() const { return position_ == end_; }
 
  private:
   ByteSpan area_;
   PackedTexts& texts_;
   TargetMemo& targets_;
   const uint8_t* index_;
-  uint64_t count_;
+  uint64_t count_, end_, position_;
   bool firstFromZero_;
-  uint64_t position_ = 0;
   uint32_t nextStart_ = 0;
 };
 
@@ -181,14 +216,17 @@ class EntryReader {
 // answer before. The slot at the count is written either way and only the
 // count follows the choice: the choices follow the data, and a branch on
 // them would be mispredicted at every other piece.
-// prefixFirst is filled as the intervals come: each new interval is the
-// first to start at or above every prefix up to its own that has none yet.
+// The first interval of every prefix is noted as the intervals come: each
+// new interval is the first to start at or above every prefix up to its
+// own that has none yet.
 class IntervalWriter {
  public:
-  explicit IntervalWriter(LookupTable* t)
-      : t_(t), starts_(t->lowStarts.data()), answers_(t->answers.room()),
-        room_(std::min(t->lowStarts.size(), t->answers.capacity())),
-        firsts_(t->prefixFirst.data()) {}
+  // Writes into `room` the intervals of a stretch of the address space
+  // and the firsts of the prefixes from `firstPrefix` to `lastPrefix`,
+  // those whose first address lies in the stretch.
+  IntervalWriter(const TableBuild::Room& room, size_t firstPrefix, size_t lastPrefix)
+      : starts_(room.starts), answers_(room.answers), room_(room.capacity), firsts_(room.firsts),
+        stride_(room.firstsStride), prefix_(firstPrefix), lastPrefix_(lastPrefix) {}
 
   // The most offers made at a time.
   static constexpr size_t kOfferSlots = 2;
@@ -198,7 +236,7 @@ class IntervalWriter {
   bool roomFor(size_t offers) const { return room_ - n_ >= offers; }
 
   // The piece from `from` on answers `a`, where `offered` holds.
-  void offer(bool offered, uint64_t from, const LookupAnswer& a) {
+  void offer(bool offered, uint64_t from, const Answer& a) {
     uint64_t bits;
     std::memcpy(&bits, &a, sizeof bits);
     const bool fresh = offered & (bits != last_);
@@ -211,62 +249,72 @@ class IntervalWriter {
     n_ += fresh;
   }
 
-  void finish() {
-    t_->lowStarts = TableSlice<uint16_t>(starts_, n_);
-    t_->answers.setSize(n_);
-    reach(kPrefixCount);
+  // The number of intervals written.
+  size_t finish() {
+    reach(lastPrefix_);
+    return n_;
   }
 
  private:
   // The interval at the count is the first at or above every prefix up to
   // `prefix` that has none yet.
   void reach(size_t prefix) {
-    for (; prefix_ <= prefix; ++prefix_) firsts_[prefix_] = uint32_t(n_);
+    for (; prefix_ <= prefix; ++prefix_) firsts_[prefix_ * stride_] = uint32_t(n_);
   }
 
   // No answer has these bits: no packed text comes that high.
   static constexpr uint64_t kNoAnswer = ~uint64_t(0);
 
-  LookupTable* t_;
   uint16_t* starts_;
-  LookupAnswer* answers_;
+  Answer* answers_;
   size_t room_;
   uint32_t* firsts_;
+  size_t stride_;
   size_t n_ = 0;
-  size_t prefix_ = 0;
+  size_t prefix_, lastPrefix_;
   uint64_t last_ = kNoAnswer;
 };
 
-// The intervals as the pieces of both indexes cut the address space: span
-// by span (and gap by gap between spans), the details inside each.
-bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
+// One part of the cut: a stretch of the address space from `from` to
+// `to`, and the entries whose pieces lie in it.
+struct Part {
+  uint64_t from = 0, to = kLastAddress;
+  size_t firstPrefix = 0, lastPrefix = kPrefixCount - 1;
+  EntrySlice spans, details;
+};
+
+// The intervals of a part as the pieces of both indexes cut it: span by
+// span (and gap by gap between spans), the details inside each. The number
+// of intervals written into `room`, or 0 when the image is damaged.
+size_t cutIntervals(EntryReader& spans, EntryReader& details, const Part& part,
+                    const TableBuild::Room& room) {
   Piece s, d;
   bool haveSpan = spans.next(&s), haveDetail = details.next(&d);
-  if ((!haveSpan && !spans.done()) || (!haveDetail && !details.done())) return false;
-  IntervalWriter out(t);
+  if ((!haveSpan && !spans.done()) || (!haveDetail && !details.done())) return 0;
+  IntervalWriter out(room, part.firstPrefix, part.lastPrefix);
   auto nextDetail = [&] {
     haveDetail = details.next(&d);
     return haveDetail || details.done();
   };
-  uint64_t a = 0;
-  while (a <= kLastAddress) {
+  uint64_t a = part.from;
+  while (a <= part.to) {
     const bool spanCovers = haveSpan && s.from <= a;
-    const uint64_t last = spanCovers ? s.to : haveSpan ? s.from - 1 : kLastAddress;
-    const LookupAnswer* span = spanCovers ? &s.texts : nullptr;
+    const uint64_t last = std::min(spanCovers ? s.to : haveSpan ? s.from - 1 : kLastAddress, part.to);
+    const Answer* span = spanCovers ? &s.texts : nullptr;
     const uint8_t flag = spanCovers ? s.spanFlag : 0;
     // What the stretch answers where no detail covers an address; a detail
     // refines it (coveringAnswer's rule, taken a step at a time).
-    const LookupAnswer alone = coveringAnswer<LookupAnswer>(kUnknownAnswer, span, flag, nullptr, inherited);
+    const Answer alone = coveringAnswer<Answer>(TableBuild::kUnknownAnswer, span, flag, nullptr, inherited);
     // Details that end below the stretch lie in one that did not consult
     // them.
     while (haveDetail && d.to < a) {
-      if (!nextDetail()) return false;
+      if (!nextDetail()) return 0;
     }
     if (detailsApply(spanCovers, flag)) {
       // Each detail that begins inside the stretch: the gap before it, then
       // the detail itself, as far as the stretch goes.
       while (haveDetail && d.from <= last) {
-        if (!out.roomFor(IntervalWriter::kOfferSlots)) return false;
+        if (!out.roomFor(IntervalWriter::kOfferSlots)) return 0;
         out.offer(d.from > a, a, alone);
         out.offer(true, std::max(d.from, a), pickTexts(d.texts, alone, inherited));
         if (d.to >= last) {
@@ -274,181 +322,303 @@ bool cutIntervals(EntryReader& spans, EntryReader& details, LookupTable* t) {
           break;
         }
         a = d.to + 1;
-        if (!nextDetail()) return false;
+        if (!nextDetail()) return 0;
       }
     }
-    if (!out.roomFor(1)) return false;
+    if (!out.roomFor(1)) return 0;
     out.offer(a <= last, a, alone);
     a = last + 1;
     if (spanCovers) {
       haveSpan = spans.next(&s);
-      if (!haveSpan && !spans.done()) return false;
+      if (!haveSpan && !spans.done()) return 0;
     }
   }
-  out.finish();
+  const size_t count = out.finish();
   // Entries no interval reached are checked too.
   while (haveSpan) haveSpan = spans.next(&s);
   while (haveDetail) haveDetail = details.next(&d);
-  return spans.done() && details.done();
+  return spans.done() && details.done() ? count : 0;
 }
 
-// Where the tables lie in LookupTable::prefixBlock: the prefix tables,
-// then (on a line of its own) the room for the 16-bit starts, last so that
-// the room the build leaves over is given back in place.
-constexpr size_t kPrefixAnswerAt = 0;
-constexpr size_t kPrefixFirstAt = kPrefixAnswerAt + kPrefixCount * sizeof(LookupAnswer);
-constexpr size_t kPrefixNeighboursAt = kPrefixFirstAt + (kPrefixCount + 1) * sizeof(uint32_t);
-constexpr size_t kStartsAt = roundUpTo(kPrefixNeighboursAt + kPrefixCount * sizeof(uint32_t), 64);
-static_assert(kPrefixFirstAt % alignof(uint32_t) == 0 && kStartsAt % alignof(uint16_t) == 0);
+// The most threads a build runs on, and the parts it cuts the address
+// space into for each: threads take the next part as they finish one, so
+// that parts of unlike cost even out.
+constexpr unsigned kMaxThreads = 16;
+constexpr unsigned kPartsPerThread = 3;
+constexpr unsigned kMaxParts = kMaxThreads * kPartsPerThread;
 
-template <typename T>
-TableSlice<T> sliceOf(uint8_t* block, size_t at, size_t count) {
-  return TableSlice<T>(reinterpret_cast<T*>(block + at), count);
-}
+// The start of entry i of an index.
+uint32_t startOf(const uint8_t* index, uint64_t i) { return getU32(index + i * kIndexEntrySize + IndexEntry::kStartAt); }
 
-// The slices of the tables in the block as it lies now, lowStarts with
-// `starts` values.
-void placePrefixTables(LookupTable* t, size_t starts) {
-  uint8_t* block = t->prefixBlock.data.get();
-  t->prefixAnswer = sliceOf<LookupAnswer>(block, kPrefixAnswerAt, kPrefixCount);
-  t->prefixFirst = sliceOf<uint32_t>(block, kPrefixFirstAt, kPrefixCount + 1);
-  t->prefixNeighbours = sliceOf<uint32_t>(block, kPrefixNeighboursAt, kPrefixCount);
-  t->lowStarts = sliceOf<uint16_t>(block, kStartsAt, starts);
-}
-
-// The block with room for `startsRoom` starts, which lowStarts spans until
-// the build cuts it to the starts it wrote. False when memory is short.
-bool allocatePrefixBlock(size_t startsRoom, LookupTable* t) {
-  if (startsRoom > (SIZE_MAX - kStartsAt) / sizeof(uint16_t) ||
-      !t->prefixBlock.allocate(kStartsAt + startsRoom * sizeof(uint16_t))) {
-    return false;
-  }
-  placePrefixTables(t, startsRoom);
-  return true;
-}
-
-// Gives back the room behind the starts written; a block of the C heap may
-// move as it shrinks.
-void shrinkPrefixBlock(LookupTable* t) {
-  const size_t starts = t->lowStarts.size();
-  t->prefixBlock.shrinkTo(kStartsAt + starts * sizeof(uint16_t));
-  placePrefixTables(t, starts);
-}
-
-// The kPartCount + 1 positions of a prefix of many intervals (its starts
-// from `first` to `end`): where each part's starts begin, then `end`.
-void appendParts(const uint16_t* starts, uint32_t first, uint32_t end, std::vector<uint32_t>* out) {
-  uint32_t i = first;
-  for (uint32_t part = 0; part < kPartCount; ++part) {
-    const uint32_t partStart = part << (kLowBits - kPartBits);
-    while (i < end && starts[i] < partStart) ++i;
-    out->push_back(i);
-  }
-  out->push_back(end);
-}
-
-// prefixAnswer[q] and prefixNeighbours[q] from prefixFirst: a prefix in
-// which no interval starts, or one only at its first address, has one
-// answer; the others are searched.
-void fillPrefixTables(LookupTable* t) {
-  const uint32_t* firsts = t->prefixFirst.data();
-  const uint16_t* starts = t->lowStarts.data();
-  const LookupAnswer* answers = t->answers.data();
-  uint32_t below = 0;  // the last prefix so far in which an interval starts
-  for (size_t q = 0; q < kPrefixCount; ++q) {
-    const uint32_t first = firsts[q], count = firsts[q + 1] - first;
-    LookupAnswer& entry = t->prefixAnswer[q];
-    // The first interval starts at 0: a prefix with none of its own lies
-    // above it.
-    if (count == 0) {
-      entry = answers[first - 1];
-    } else if (count == 1 && starts[first] == 0) {
-      entry = answers[first];
-    } else if (count <= kMaxMarkedIntervals) {
-      entry = LookupAnswer{kSearchMark | count, first};
+// How many entries from the first on start at or below `address`, by
+// bisection. For a larger address it is never smaller, even over an index
+// whose starts do not ascend: the slices it cuts still cover every entry.
+uint64_t entriesUpTo(const uint8_t* index, uint64_t count, uint32_t address) {
+  uint64_t lo = 0, hi = count;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    if (startOf(index, mid) <= address) {
+      lo = mid + 1;
     } else {
-      entry = LookupAnswer{kSearchMark, uint32_t(t->partFirst.size())};
-      appendParts(starts, first, first + count, &t->partFirst);
+      hi = mid;
     }
-    t->prefixNeighbours[q] = below;
-    if (count != 0) below = uint32_t(q);
   }
-  uint32_t above = 0;  // the first prefix above q in which an interval starts
-  for (size_t q = kPrefixCount; q-- > 0;) {
-    t->prefixNeighbours[q] |= above << 16;
-    if (firsts[q + 1] != firsts[q]) above = uint32_t(q);
+  return lo;
+}
+
+// The first prefix whose first address is at or above `address`.
+size_t prefixFrom(uint64_t address) { return size_t((address + 0xFFFF) >> kLowBits); }
+
+// The span at which the entries of both indexes that start below it reach
+// `target` (at least 1, at most the last span), by bisection over the spans.
+uint64_t spanReaching(const GazetView& view, uint64_t target) {
+  uint64_t lo = 1, hi = view.spanCount - 1;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    const uint32_t at = startOf(view.spanIndex, mid);
+    if (mid + (at == 0 ? 0 : entriesUpTo(view.detailIndex, view.detailCount, at - 1)) >= target) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+// Up to `wanted` parts of about as many entries each, cut where a span
+// starts: each part's stretch runs from its first span's start to the
+// next part's (the first from 0, the last to the end). Every detail whose
+// piece may reach into a part's stretch is in its slice, and the slices
+// of neighbours share an entry, so that every entry and every pair of
+// neighbours is checked. Starts that do not ascend make one part, which
+// finds them. The number of parts.
+unsigned planParts(const GazetView& view, unsigned wanted, Part* parts) {
+  const unsigned most = wanted < kMaxParts ? wanted : kMaxParts;
+  uint64_t firstSpan[kMaxParts + 1] = {0};
+  unsigned n = 1;
+  const uint64_t entries = view.spanCount + view.detailCount;
+  for (unsigned i = 1; i < most && view.spanCount > 1; ++i) {
+    const uint64_t span = spanReaching(view, entries * i / most);
+    if (span > firstSpan[n - 1]) firstSpan[n++] = span;
+  }
+  uint32_t at[kMaxParts] = {0};
+  for (unsigned i = 1; i < n; ++i) {
+    at[i] = startOf(view.spanIndex, firstSpan[i]);
+    if (at[i] <= at[i - 1]) n = 1;
+  }
+  firstSpan[n] = view.spanCount;
+  uint64_t detailFrom = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    Part& p = parts[i];
+    p.from = at[i];
+    p.to = i + 1 < n ? uint64_t(at[i + 1]) - 1 : kLastAddress;
+    p.firstPrefix = prefixFrom(p.from);
+    p.lastPrefix = i + 1 < n ? prefixFrom(at[i + 1]) - 1 : kPrefixCount - 1;
+    p.spans = EntrySlice{view.spanIndex, view.spanCount, firstSpan[i], firstSpan[i + 1]};
+    uint64_t detailTo = view.detailCount;
+    if (i + 1 < n) {
+      // The last detail that starts at or below the next part's first address.
+      const uint64_t upTo = entriesUpTo(view.detailIndex, view.detailCount, at[i + 1]);
+      detailTo = std::max(upTo, detailFrom + 1);
+      if (detailTo > view.detailCount) detailTo = view.detailCount;
+    }
+    p.details = EntrySlice{view.detailIndex, view.detailCount, detailFrom, detailTo};
+    detailFrom = detailTo > 0 ? detailTo - 1 : 0;
+  }
+  return n;
+}
+
+// One part's cut, run on a thread of its own: its room, its memo of
+// targets, and what it found.
+struct PartCut {
+  Part part;
+  TableBuild::Room room{};
+  size_t count = 0;       // intervals written, 0 for a damaged image
+  uint64_t furthest = 0;  // PackedTexts::furthest
+};
+
+// The parts of one build, which its threads take in turn.
+struct PartQueue {
+  const GazetView* view = nullptr;
+  const ZeroByteMap* zeros = nullptr;
+  PartCut* cuts = nullptr;
+  unsigned count = 0;
+  std::atomic<unsigned> next{0};
+};
+
+// A thread of the build: it cuts parts until none is left, with a memo of
+// targets of its own.
+struct Cutter {
+  PartQueue* queue = nullptr;
+  TargetMemo targets;
+
+  static void run(void* argument);
+};
+
+// A share of a zero byte map's blocks, on a thread of its own.
+struct ZeroBlocks {
+  ZeroByteMap* zeros = nullptr;
+  size_t from = 0, to = 0;
+
+  static void map(void* argument) {
+    ZeroBlocks& z = *static_cast<ZeroBlocks*>(argument);
+    z.zeros->mapBlocks(z.from, z.to);
+  }
+};
+
+// The zero byte map's blocks in `n` shares, on as many threads.
+void mapZerosOn(ZeroByteMap* zeros, unsigned n) {
+  ZeroBlocks shares[kMaxThreads];
+  WorkerThread workers[kMaxThreads];
+  const size_t blocks = zeros->wholeBlocks();
+  for (unsigned i = 0; i < n; ++i) shares[i] = ZeroBlocks{zeros, blocks * i / n, blocks * (i + 1) / n};
+  for (unsigned i = 1; i < n; ++i) startWorker(WorkerTask{ZeroBlocks::map, &shares[i]}, &workers[i]);
+  ZeroBlocks::map(&shares[0]);
+  for (unsigned i = 1; i < n; ++i) joinWorker(&workers[i]);
+}
+
+void Cutter::run(void* argument) {
+  Cutter& cutter = *static_cast<Cutter*>(argument);
+  PartQueue& q = *cutter.queue;
+  for (unsigned i; (i = q.next.fetch_add(1, std::memory_order_relaxed)) < q.count;) {
+    PartCut& c = q.cuts[i];
+    PackedTexts texts(*q.zeros);
+    EntryReader spans(*q.view, texts, cutter.targets, c.part.spans, true);
+    EntryReader details(*q.view, texts, cutter.targets, c.part.details, false);
+    c.count = cutIntervals(spans, details, c.part, c.room);
+    c.furthest = texts.furthest();
   }
 }
 
-// The library's texts in the 16 bytes at `head`.
-void writeOwnTexts(uint8_t* head) {
-  std::memset(head, 0, kRecordTextsAt);
-  std::memcpy(head + kUnknownAt, kUnknownCountryText, sizeof kUnknownCountryText);
-}
+bool sameAnswer(const Answer& a, const Answer& b) { return a.country == b.country && a.area == b.area; }
 
-// The library's texts, the record area up to `textsEnd` and the spare
-// bytes: in the image's own block where the header leaves room in front of
-// the record area and the indexes behind it, else copied into a block of
-// their own. False when the texts would not fit kTextOffsetBits (a text
-// that runs on far beyond the record area: no file the tool writes).
-bool placeTexts(const GazetView& view, uint64_t textsEnd, OwnedBytes* image, LookupTable* t) {
-  if (kRecordTextsAt + textsEnd > kTextOffsetMask) return false;
-  const size_t keep = size_t(textsEnd);
-  const size_t total = kRecordTextsAt + keep + kTextSpareBytes;
-  const size_t areaAt = size_t(view.recordArea.data() - view.image.data());
-  if (image != nullptr && image->data.get() == view.image.data() && areaAt >= kRecordTextsAt &&
-      areaAt + keep + kTextSpareBytes <= image->size) {
-    uint8_t* head = image->data.get() + areaAt - kRecordTextsAt;
-    writeOwnTexts(head);
-    std::memset(head + kRecordTextsAt + keep, 0, kTextSpareBytes);
-    image->shrinkTo(areaAt + keep + kTextSpareBytes);
-    t->texts.adopt(std::move(*image), areaAt - kRecordTextsAt, total);
-    return true;
+// The parts' intervals joined into one run from the first part's room on,
+// each part's after the one before, its first dropped where it repeats
+// the answer before it (a sound image cut whole would not have kept it);
+// the firsts of every part's prefixes moved with them. The number of
+// intervals.
+size_t joinParts(PartCut* cuts, unsigned n) {
+  uint16_t* starts = cuts[0].room.starts;
+  Answer* answers = cuts[0].room.answers;
+  size_t total = cuts[0].count;
+  for (unsigned i = 1; i < n; ++i) {
+    const PartCut& c = cuts[i];
+    const size_t dropped = sameAnswer(c.room.answers[0], answers[total - 1]) ? 1 : 0;
+    const size_t kept = c.count - dropped;
+    std::memmove(starts + total, c.room.starts + dropped, kept * sizeof(uint16_t));
+    std::memmove(answers + total, c.room.answers + dropped, kept * sizeof(Answer));
+    for (size_t q = c.part.firstPrefix; q <= c.part.lastPrefix; ++q) {
+      uint32_t& first = c.room.firsts[q * c.room.firstsStride];
+      first = uint32_t(total + std::max<size_t>(first, dropped) - dropped);
+    }
+    total += kept;
   }
-  OwnedBytes block;
-  if (!block.allocate(total)) throw std::bad_alloc();
-  writeOwnTexts(block.data.get());
-  if (keep > 0) std::memcpy(block.data.get() + kRecordTextsAt, view.recordArea.data(), keep);
-  std::memset(block.data.get() + kRecordTextsAt + keep, 0, kTextSpareBytes);
-  t->texts.adopt(std::move(block), 0, total);
-  return true;
+  return total;
 }
 
 }  // namespace
 
-bool buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image) {
-  const ZeroByteMap zeros(view.recordArea);
-  PackedTexts texts(zeros);
-  TargetMemo targets;
-  EntryReader spans(view, texts, targets, view.spanIndex, view.spanCount, true);
-  EntryReader details(view, texts, targets, view.detailIndex, view.detailCount, false);
+// The room of a table whose reserveRoom succeeded.
+TableBuild::Room TableBuild::roomOf(LookupTable* t) {
+  return Room{t->lowStarts_.data, t->answers_.data, t->answers_.size, t->buildFirsts(),
+              LookupTable::kBuildFirstsStride};
+}
 
-  LookupTable t;
-  // Each entry adds at most two boundaries; reserving that bound spares the
-  // copies of growing (the room left over is given back below). The writer
-  // offers two pieces at a time, each written a slot ahead of the count
-  // whether kept or not: two slots more keep every offer of a sound image
-  // inside the room.
-  const uint64_t bound = 2 * (view.spanCount + view.detailCount) + 1 + IntervalWriter::kOfferSlots;
-  if (bound > SIZE_MAX / sizeof(LookupAnswer) || !allocatePrefixBlock(size_t(bound), &t) ||
-      !t.answers.allocate(size_t(bound))) {
-    throw std::bad_alloc();
+TableStatus TableBuild::build(const GazetView& view, LookupTable* out, OwnedBytes* image,
+                              const BuildThreads& threads) {
+  // `beside` has run whenever the build returns, and before it changes the image.
+  WorkerThread besideThread;
+  const bool threaded = threads.threads > 1;
+  if (threads.beside.work != nullptr) {
+    if (threaded) {
+      startWorker(threads.beside, &besideThread);
+    } else {
+      threads.beside.work(threads.beside.argument);
+    }
   }
-  if (!cutIntervals(spans, details, &t)) return false;
-  shrinkPrefixBlock(&t);
-  t.answers.shrinkToFit();
+  const TableStatus status = buildWith(view, out, image, threaded ? threads.threads : 1, &besideThread);
+  joinWorker(&besideThread);
+  return status;
+}
+
+TableStatus TableBuild::buildWith(const GazetView& view, LookupTable* out, OwnedBytes* image, unsigned threads,
+                                  WorkerThread* beside) {
+  if (threads > kMaxThreads) threads = kMaxThreads;
+  PartCut cuts[kMaxParts];
+  Part parts[kMaxParts];
+  const unsigned n = planParts(view, threads == 1 ? 1 : threads * kPartsPerThread, parts);
+  if (threads > n) threads = n;
+  ZeroByteMap zeros;
+  if (!zeros.allocate(view.recordArea)) return TableStatus::kNoMemory;
+  mapZerosOn(&zeros, threads);
+  // Each entry adds at most two boundaries to its part; reserving that
+  // bound spares the copies of growing (the room left over is given back
+  // below). The writer offers two pieces at a time, each written a slot
+  // ahead of the count whether kept or not: two slots more keep every
+  // offer of a sound image inside the room.
+  uint64_t bounds[kMaxParts], total = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    const uint64_t entries = (parts[i].spans.to - parts[i].spans.from) + (parts[i].details.to - parts[i].details.from);
+    bounds[i] = 2 * entries + 1 + IntervalWriter::kOfferSlots;
+    total += bounds[i];
+  }
+  LookupTable t;
+  // The threads' memos of targets behind the answers' room, which a table
+  // as large comes by in a mapping of its own: they go back with the
+  // room, where blocks of the C heap would leave their pages behind.
+  if (total > SIZE_MAX / sizeof(Answer) || !t.reserveRoom(size_t(total), threads * TargetMemo::kSize)) {
+    return TableStatus::kNoMemory;
+  }
+  uint8_t* memos = t.buildScratch();
+  const Room room = roomOf(&t);
+  size_t at = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    cuts[i].part = parts[i];
+    cuts[i].room = Room{room.starts + at, room.answers + at, size_t(bounds[i]), room.firsts, room.firstsStride};
+    at += size_t(bounds[i]);
+  }
+  PartQueue queue;
+  queue.view = &view;
+  queue.zeros = &zeros;
+  queue.cuts = cuts;
+  queue.count = n;
+  Cutter cutters[kMaxThreads];
+  WorkerThread workers[kMaxThreads];
+  for (unsigned i = 0; i < threads; ++i) {
+    cutters[i].queue = &queue;
+    cutters[i].targets.place(memos + i * TargetMemo::kSize);
+    if (i > 0) startWorker(WorkerTask{Cutter::run, &cutters[i]}, &workers[i]);
+  }
+  Cutter::run(&cutters[0]);
+  for (unsigned i = 1; i < threads; ++i) joinWorker(&workers[i]);
+  uint64_t furthest = 0;
+  bool sound = true;
+  for (unsigned i = 0; i < n; ++i) {
+    sound = sound && cuts[i].count != 0;
+    furthest = std::max(furthest, cuts[i].furthest);
+  }
+  if (!sound) return TableStatus::kDamaged;
+  const size_t count = joinParts(cuts, n);
+  joinWorker(beside);
+  t.keepIntervals(count);
   // The end of the furthest text: the records checked that it ends inside
   // the area.
   uint64_t textsEnd = 0;
-  if (const uint64_t furthest = texts.furthest()) {
+  if (furthest != 0) {
     uint32_t length = 0;
-    if (!zeros.lengthAt(furthest - 1, &length)) return false;
+    if (!zeros.lengthAt(furthest - 1, &length)) return TableStatus::kDamaged;
     textsEnd = furthest + length;
   }
-  if (!placeTexts(view, textsEnd, image, &t)) return false;
-  fillPrefixTables(&t);
+  const TableStatus placed = t.placeTexts(view, textsEnd, image);
+  if (placed != TableStatus::kBuilt) return placed;
+  if (!t.fillPrefixTables()) return TableStatus::kNoMemory;
   *out = std::move(t);
-  return true;
+  return TableStatus::kBuilt;
+}
+
+TableStatus buildLookupTable(const GazetView& view, LookupTable* out, OwnedBytes* image,
+                             const BuildThreads& threads) {
+  return TableBuild::build(view, out, image, threads);
 }
 
 }  // namespace gazet

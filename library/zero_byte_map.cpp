@@ -1,7 +1,6 @@
 #include "library/zero_byte_map.h"
 
 #include <cstring>
-#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,22 +36,35 @@ inline uint64_t zeroBitsOfBlock(const uint8_t* block) {
 
 }  // namespace
 
-ZeroByteMap::ZeroByteMap(ByteSpan bytes) {
+bool ZeroByteMap::map(ByteSpan bytes) {
+  if (!allocate(bytes)) return false;
+  mapBlocks(0, wholeBlocks());
+  return true;
+}
+
+bool ZeroByteMap::allocate(ByteSpan bytes) {
+  bytes_ = bytes;
   const size_t size = bytes.size();
   count_ = size / 64 + (size % 64 != 0 ? 1 : 0);
   // Written whole right away: the byte heap gives the map huge pages
   // where the system has them.
-  if (!block_.allocate((count_ + 1) * sizeof(uint64_t))) throw std::bad_alloc();
+  if (!block_.allocate((count_ + 1) * sizeof(uint64_t))) return false;
   uint64_t* words = this->words();
   words[count_] = 0;
   const uint8_t* data = bytes.data();
   const size_t whole = size / 64;
-  for (size_t w = 0; w < whole; ++w) words[w] = zeroBitsOfBlock(data + 64 * w);
   if (whole < count_) {
     uint64_t bits = 0;
     for (size_t i = 64 * whole; i < size; ++i) bits |= uint64_t(data[i] == 0) << (i - 64 * whole);
     words[whole] = bits;
   }
+  return true;
+}
+
+void ZeroByteMap::mapBlocks(size_t from, size_t to) {
+  uint64_t* words = this->words();
+  const uint8_t* data = bytes_.data();
+  for (size_t w = from; w < to; ++w) words[w] = zeroBitsOfBlock(data + 64 * w);
 }
 
 bool ZeroByteMap::lengthBeyond(size_t word, uint64_t pos, uint32_t* length) const {

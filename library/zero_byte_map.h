@@ -15,8 +15,15 @@ namespace gazet {
 
 class ZeroByteMap {
  public:
-  // Maps `bytes`. Throws std::bad_alloc when memory is short.
-  explicit ZeroByteMap(ByteSpan bytes);
+  // Maps `bytes`; false when memory is short.
+  bool map(ByteSpan bytes);
+
+  // map in steps, for threads that share the work: the room and the
+  // ragged end of `bytes` (false when memory is short), then the whole
+  // 64-byte blocks from `from` to `to`, every one of wholeBlocks() once.
+  bool allocate(ByteSpan bytes);
+  size_t wholeBlocks() const { return bytes_.size() / 64; }
+  void mapBlocks(size_t from, size_t to);
 
   // The length of the terminated text at `pos` (below the mapped size):
   // false when no zero byte follows it inside the bytes.
@@ -45,6 +52,7 @@ class ZeroByteMap {
 
   OwnedBytes block_;  // the words, from the library's byte heap
   size_t count_ = 0;
+  ByteSpan bytes_;
 };
 
 }  // namespace gazet

@@ -18,7 +18,8 @@ TEST(ZeroByteMap, LengthsAgreeWithAByteScan) {
     for (unsigned zeroEvery : {2u, 17u, 150u, 100000u}) {
       std::vector<uint8_t> bytes(size);
       for (uint8_t& b : bytes) b = rng() % zeroEvery == 0 ? 0 : uint8_t(1 + rng() % 255);
-      const ZeroByteMap map{ByteSpan(bytes)};
+      ZeroByteMap map;
+      ASSERT_TRUE(map.map(ByteSpan(bytes)));
       for (size_t pos = 0; pos < size; ++pos) {
         const void* zero = std::memchr(bytes.data() + pos, 0, size - pos);
         uint32_t length = 0;

@@ -103,7 +103,17 @@ typedef struct gazet_info {
 } gazet_info;
 
 /* Opens the gazet.dat at `path` (plain or packed). GAZET_OK with a new
- * handle in *db; any other status leaves *db NULL and keeps nothing. */
+ * handle in *db; any other status leaves *db NULL and keeps nothing.
+ *
+ * Threads: gazet_open, gazet_open_bytes, Reload and ReloadFrom may start
+ * threads for the work of the load (the checksum beside the unpacking or
+ * the table build, and the build in parts), at most 4 and never more than
+ * the processors the process may run on, fewer for a small file, and have
+ * joined every one before they return. The environment variable
+ * GAZET_OPEN_THREADS=N, read at every open, sets the most instead
+ * (GAZET_OPEN_THREADS=1: no thread is started). The load at the first
+ * classic query and the DLL's load at process attach start none. The
+ * outcome and the data are the same however many threads ran. */
 int gazet_open(const char* path, gazet_db** db);
 
 /* The same from the `size` bytes of a gazet.dat file at `bytes` (copied: the
@@ -126,9 +136,21 @@ int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer);
 int gazet_lookup_text(const gazet_db* db, const char* dotted, gazet_answer* answer);
 
 /* The places of `count` addresses, answers[i] for addresses[i]. Faster per
- * address than gazet_lookup: the searches run side by side. */
+ * address than gazet_lookup: the searches run side by side, and the texts
+ * of every answer are already on their way into the cache when the call
+ * returns, so that copying them right after it waits little. */
 int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t count,
                       gazet_answer* answers);
+
+/* What gazet_lookup_with and gazet_lookup_many_with fill in beyond the
+ * texts and their lengths: GAZET_RANGE, first and last (else both 0). A
+ * lookup without it reads less memory: for most addresses one table entry
+ * and the texts. gazet_lookup and gazet_lookup_many are these with
+ * GAZET_RANGE. Any other bit is GAZET_BAD_ARGUMENT. */
+#define GAZET_RANGE 1u
+int gazet_lookup_with(const gazet_db* db, uint32_t address, unsigned flags, gazet_answer* answer);
+int gazet_lookup_many_with(const gazet_db* db, const uint32_t* addresses, size_t count,
+                           unsigned flags, gazet_answer* answers);
 
 /* What the handle holds, into *info. */
 int gazet_get_info(const gazet_db* db, gazet_info* info);

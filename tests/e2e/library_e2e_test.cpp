@@ -142,6 +142,7 @@ TEST(LibraryEndToEnd, ExportsNothingButItsFunctions) {
                        "DateTime", "GetAddressInt", "IPCount", "Reload", "ReloadFrom", "_GetAddress",
                        "gazet_open", "gazet_open_bytes", "gazet_close", "gazet_lookup",
                        "gazet_lookup_text", "gazet_lookup_many", "gazet_get_info",
+                       "gazet_lookup_with", "gazet_lookup_many_with",
                        "gazet_status_text", "gazet_status_text_gbk", "gazet_version"}));
 }
 

@@ -534,7 +534,7 @@ class Files(unittest.TestCase):
         classic = [b"_GetAddress", b"GetAddressInt", b"IPCount", b"DateTime", b"Reload", b"ReloadFrom"]
         handle = [b"gazet_open", b"gazet_open_bytes", b"gazet_close", b"gazet_lookup", b"gazet_lookup_text",
                   b"gazet_lookup_many", b"gazet_get_info", b"gazet_status_text", b"gazet_status_text_gbk",
-                  b"gazet_version"]
+                  b"gazet_version", b"gazet_lookup_with", b"gazet_lookup_many_with"]
         self.assertEqual(sorted(e.name for e in pe.DIRECTORY_ENTRY_EXPORT.symbols), sorted(classic + handle))
         # cdecl: each name is that of the function, undecorated.
         self.assertTrue(all(e.forwarder is None for e in pe.DIRECTORY_ENTRY_EXPORT.symbols))
