@@ -66,10 +66,13 @@ int writeDatabase(const QqwryBuilder& builder, const std::string& outPath) {
 
 int makeFirst(uint64_t count, const std::string& realPath, const std::string& outPath) {
   SourceImage image;
-  if (!loadSource(realPath, &image)) return 1;
+  if (!loadSource(realPath, &image)) {
+    std::fprintf(stderr, "%s: cannot be read\n", realPath.c_str());
+    return 1;
+  }
   QqwryHeader header;
   if (!decodeQqwryHeader(image.bytes(), &header)) {
-    printDamagedInput(realPath);
+    std::fprintf(stderr, "%s: not a sound QQwry file\n", realPath.c_str());
     return 1;
   }
   if (count < 2 || count > header.entryCount) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "source/source_reader.h"
-#include "tests/kit/quiet_stdout.h"
 #include "tests/kit/run_process.h"
 
 namespace gazet {
@@ -22,11 +21,10 @@ void BM_LoadAndWalk(benchmark::State& state) {
     return;
   }
   size_t records = 0;
-  QuietStdout quiet;
   for (auto _ : state) {
     SourceImage image;
     Model model;
-    if (!loadSource(path, &image) || !readSource(image, path, {}, &model)) {
+    if (!loadSource(path, &image) || !readSource(image, path, SourceRequest{}, &model)) {
       state.SkipWithError("the real database did not load");
       return;
     }

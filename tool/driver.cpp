@@ -9,11 +9,22 @@
 #include "source/source_reader.h"
 #include "tool/options.h"
 #include "tool/platform.h"
+#include "tool/source_messages.h"
 
 namespace gazet {
 namespace {
 
 constexpr const char* kBanner = "gazet " GAZET_VERSION_TEXT;
+
+// Loads and walks the input into `model`, printing the reader's lines.
+SourceOutcome readInput(const RunSettings& settings, SourceImage* image, Model& model) {
+  SourceOutcome outcome = loadSource(settings.inputPath, image);
+  if (outcome.ok()) {
+    outcome = readSource(*image, settings.inputPath, SourceRequest{settings.discardText}, &model);
+  }
+  printSourceOutcome(outcome, settings.discardText);
+  return outcome;
+}
 
 // Loads and walks the input into `model`, then hands it to the writer the
 // settings select.
@@ -25,8 +36,9 @@ int convert(const RunSettings& settings, Model& model, bool* printTiming) {
     return kExitFailed;
   }
   SourceImage image;
-  if (!loadSource(settings.inputPath, &image)) return kExitBadInput;
-  if (!readSource(image, settings.inputPath, settings.discardText, &model)) return kExitBadInput;
+  const SourceOutcome source = readInput(settings, &image, model);
+  if (source.status == SourceStatus::kNoMemory) return kExitFailed;
+  if (!source.ok()) return kExitBadInput;
   WriteOutcome outcome;
   if (settings.writeGazet) {
     outcome = buildGazetFile(model, {settings.outputPath, settings.useLzma, image.size});
