@@ -1,6 +1,6 @@
-// Reading an input into the model: each format's reader feeds the same
-// walk (range_walk.h), so that the model depends on the ranges and texts
-// alone.
+// Reading an input into the model: the format is recognised by the file's
+// content (QQwry or ipdb), and each format's reader feeds the same walk
+// (range_walk.h), so that the model depends on the ranges and texts alone.
 #pragma once
 
 #include <string>
@@ -26,6 +26,10 @@ struct SourceRequest {
   Model6* model6 = nullptr;         // ipdb: the IPv6 ranges (must be empty); QQwry has none
   PlaceDetails* details = nullptr;  // ipdb: every place's fields (must be empty); QQwry has none
 };
+
+// ipdb when the file begins with a header length and a JSON object and is
+// no QQwry file; QQwry otherwise (and so for any file too short for both).
+SourceFormat sourceFormatOf(ByteSpan bytes);
 
 // Walks `image` into `model`, which must be empty. Either way the image's
 // bytes are released; its size stays. The outcome names the format and, on
