@@ -5,21 +5,41 @@
 namespace gazet {
 namespace {
 
-constexpr uint32_t kKnown = 1u << 20;
-constexpr size_t kBmpSize = 0x10000;
-
 bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+size_t slotOf(char16_t c, size_t mask) { return (size_t(c) * 0x9E3779B1u >> 16) & mask; }
 
 }  // namespace
 
-uint32_t LossyGbk::askPlatform(char16_t c) {
-  if (forms_.empty()) forms_.assign(kBmpSize, 0);
+uint16_t LossyGbk::formOf(char16_t c) {
+  const size_t mask = forms_.size() - 1;
+  size_t i = forms_.empty() ? 0 : slotOf(c, mask);
+  if (!forms_.empty()) {
+    for (;; i = (i + 1) & mask) {
+      const uint32_t slot = forms_[i];
+      if ((slot & 0xFFFF) == c) return uint16_t(slot >> 16);
+      if (slot == 0) break;
+    }
+  }
   char bytes[2] = {0, 0};
   const size_t n = platform_.encode(c, bytes);
-  uint32_t form = kKnown | uint32_t(n << 16);
-  if (n == 1) form |= uint8_t(bytes[0]);
-  if (n == 2) form |= (uint32_t(uint8_t(bytes[0])) << 8) | uint8_t(bytes[1]);
-  forms_[c] = form;
+  const uint16_t form = n == 2   ? uint16_t((uint8_t(bytes[0]) << 8) | uint8_t(bytes[1]))
+                        : n == 1 ? uint8_t(bytes[0])
+                                 : 0;
+  if ((known_ + 1) * 2 > forms_.size()) {
+    std::vector<uint32_t> old = std::move(forms_);
+    forms_.assign(old.empty() ? 4096 : old.size() * 2, 0);
+    for (uint32_t slot : old) {
+      if (slot == 0) continue;
+      size_t j = slotOf(char16_t(slot & 0xFFFF), forms_.size() - 1);
+      while (forms_[j] != 0) j = (j + 1) & (forms_.size() - 1);
+      forms_[j] = slot;
+    }
+    i = slotOf(c, forms_.size() - 1);
+  }
+  while (forms_[i] != 0) i = (i + 1) & (forms_.size() - 1);
+  forms_[i] = uint32_t(c) | (uint32_t(form) << 16);
+  ++known_;
   return form;
 }
 
@@ -39,18 +59,15 @@ uint32_t LossyGbk::append(std::string_view utf8, std::string* out) {
       continue;
     }
     const char32_t c = nextUtf8Character(utf8, &i);
-    const uint32_t form = c < kBmpSize && !isSurrogate(c) ? formOf(char16_t(c)) : kKnown;
-    switch ((form >> 16) & 3) {
-      case 1:
-        *at++ = char(form & 0xFF);
-        break;
-      case 2:
-        *at++ = char((form >> 8) & 0xFF);
-        *at++ = char(form & 0xFF);
-        break;
-      default:
-        *at++ = '?';
-        ++replaced;
+    const uint16_t form = c < 0x10000 && !isSurrogate(c) ? formOf(char16_t(c)) : 0;
+    if (form > 0xFF) {
+      *at++ = char(form >> 8);
+      *at++ = char(form & 0xFF);
+    } else if (form != 0) {
+      *at++ = char(form);
+    } else {
+      *at++ = '?';
+      ++replaced;
     }
   }
   out->resize(size_t(at - out->data()));

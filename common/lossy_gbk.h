@@ -21,17 +21,18 @@ class LossyGbk {
   uint32_t append(std::string_view utf8, std::string* out);
 
  private:
-  // What forms_ holds for `c`, asking the platform the first time.
-  uint32_t formOf(char16_t c) {
-    if (!forms_.empty() && forms_[c] != 0) return forms_[c];
-    return askPlatform(c);
-  }
-  uint32_t askPlatform(char16_t c);
+  // The GBK bytes of `c` (U+0080 to U+FFFF, no surrogate): the lead byte
+  // high, or a single byte, or 0 for none; asked of the platform the
+  // first time.
+  uint16_t formOf(char16_t c);
 
   GbkCharacters platform_;
-  // By character of U+0000 to U+FFFF: 0 while not asked, else kKnown with
-  // the byte count at bit 16 and the bytes below (first byte high).
+  // The characters asked for so far, by open addressing: the character in
+  // the low 16 bits (0 for a free slot; no character below U+0080 is
+  // kept), its form in the high 16. Real texts use a few thousand distinct
+  // characters, which this keeps in a few tens of KiB, near at hand.
   std::vector<uint32_t> forms_;
+  size_t known_ = 0;
 };
 
 }  // namespace gazet

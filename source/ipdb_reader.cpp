@@ -282,9 +282,8 @@ using Ipv6Feed = ModelFeed<Model6, HugePageVector<DetailRange6>>;
 const char* walkIpv4(IpdbInput& in, Ipv4Feed& feed) {
   const uint32_t root = ipdbIpv4Root(in.file, in.header);
   if (in.header.hasV4Node && in.header.v4Node != root) return "v4node disagrees with the trie";
-  VisitedNodes visited(in.header.nodeCount);
   const char* bad = walkIpdbTrie<uint32_t>(
-      in.file, in.header, root, &visited,
+      in.file, in.header, root,
       [&feed](uint32_t first, uint32_t last, uint32_t child) {
         return feed.leaf(first, last, child);
       },
@@ -295,7 +294,6 @@ const char* walkIpv4(IpdbInput& in, Ipv4Feed& feed) {
 // The whole trie but the IPv4 subtree, which is no data here: the IPv4
 // model answers those addresses.
 const char* walkIpv6(IpdbInput& in, Ipv6Feed& feed) {
-  VisitedNodes visited(in.header.nodeCount);
   const uint32_t noData = in.header.nodeCount;
   // A leaf above the subtree holds the whole of it.
   const auto leaf = [&feed, noData](Address6 first, Address6 last, uint32_t child) -> const char* {
@@ -310,7 +308,7 @@ const char* walkIpv6(IpdbInput& in, Ipv6Feed& feed) {
   const auto ipv4Subtree = [](Address6 prefix, unsigned depth) {
     return depth == kIpdbIpv4Depth && prefix == kMappedFirst;
   };
-  const char* bad = walkIpdbTrie<Address6>(in.file, in.header, 0, &visited, leaf, ipv4Subtree);
+  const char* bad = walkIpdbTrie<Address6>(in.file, in.header, 0, leaf, ipv4Subtree);
   return bad != nullptr ? bad : feed.finish(true);
 }
 

@@ -1,34 +1,17 @@
 // The walk over an ipdb trie: every leaf of a subtree, in address order,
-// with the addresses it covers. The trie must be a tree: a node that two
-// paths reach (a loop among them) or a path longer than the address makes
-// the file damaged, and so no input can make the walk visit more than its
-// nodes and their leaves.
+// with the addresses it covers. A walk may enter at most node_count nodes
+// and go at most as deep as the address: a trie that makes it enter more
+// (some node is reached twice, as every loop does) or go deeper is
+// damaged, so that no input can make a walk do more than a tree of its
+// size asks for.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "common/address6.h"
 #include "source/ipdb_format.h"
 
 namespace gazet {
-
-// The nodes a walk has entered, one bit each.
-class VisitedNodes {
- public:
-  explicit VisitedNodes(uint32_t nodeCount) : words_((size_t(nodeCount) + 63) / 64, 0) {}
-  // False when `node` was entered before.
-  bool enter(uint32_t node) {
-    uint64_t& word = words_[node / 64];
-    const uint64_t bit = uint64_t(1) << (node % 64);
-    if (word & bit) return false;
-    word |= bit;
-    return true;
-  }
-
- private:
-  std::vector<uint64_t> words_;
-};
 
 // Prefixes of an IPv4 address (below ::ffff:0:0/96) or of an IPv6 one:
 // the bits of the address, the last address of a prefix of `depth` bits
@@ -61,8 +44,8 @@ inline Address6 withNextBit(Address6 prefix, unsigned depth) {
 // why it stops the walk. A node that `noData(prefix, depth)` names is taken
 // for a no-data leaf, unwalked. Returns nullptr, or the check that failed.
 template <typename Address, typename Leaf, typename NoData>
-const char* walkIpdbTrie(ByteSpan file, const IpdbHeader& h, uint32_t root, VisitedNodes* visited,
-                         Leaf&& leaf, NoData&& noData) {
+const char* walkIpdbTrie(ByteSpan file, const IpdbHeader& h, uint32_t root, Leaf&& leaf,
+                         NoData&& noData) {
   struct Step {
     uint32_t child;
     unsigned depth;
@@ -75,10 +58,11 @@ const char* walkIpdbTrie(ByteSpan file, const IpdbHeader& h, uint32_t root, Visi
   size_t size = 0;
   Step s{root, 0, Address{}};
   const uint8_t* trie = file.data() + h.trieOffset;
+  uint32_t entered = 0;
   for (;;) {
     while (s.child < h.nodeCount && !noData(s.prefix, s.depth)) {
       if (s.depth >= kBits) return "a path deeper than the address";
-      if (!visited->enter(s.child)) return "a node that two paths reach";
+      if (entered++ == h.nodeCount) return "more nodes than the trie has: a node reached twice";
       const uint8_t* node = trie + uint64_t(s.child) * kIpdbNodeSize;
       const uint32_t one = getBigU32(node + 4);
       // The bit-1 child is walked after the bit-0 subtree, which is often

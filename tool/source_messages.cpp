@@ -39,6 +39,10 @@ bool hasSpaceAtAnEnd(std::string_view text) {
 
 }  // namespace
 
+const char* sourceFormatName(SourceFormat format) {
+  return format == SourceFormat::kIpdb ? "ipdb" : "qqwry";
+}
+
 void printSourceOutcome(const SourceOutcome& outcome, std::string_view discardText) {
   if (!outcome.ok()) {
     printFailure(outcome);

@@ -15,4 +15,7 @@ namespace gazet {
 // (the -d text as the walk compared it) matched no text.
 void printSourceOutcome(const SourceOutcome& outcome, std::string_view discardText);
 
+// The input's format as the size summaries name it: "qqwry" or "ipdb".
+const char* sourceFormatName(SourceFormat format);
+
 }  // namespace gazet

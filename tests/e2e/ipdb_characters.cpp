@@ -30,9 +30,8 @@ int main(int argc, char** argv) {
   const ByteSpan file = image.bytes();
   std::set<uint32_t> data;
   std::set<char32_t> characters;
-  VisitedNodes visited(h.nodeCount);
   const char* bad = walkIpdbTrie<Address6>(
-      file, h, 0, &visited,
+      file, h, 0,
       [&](Address6, Address6, uint32_t child) -> const char* {
         if (child == h.nodeCount || !data.insert(child).second) return nullptr;
         IpdbFields fields;

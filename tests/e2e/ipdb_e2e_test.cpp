@@ -236,9 +236,22 @@ std::vector<Damage> damages() {
                 })},
       {"a child of 2^32 - 1", kOutside,
        setChild(ipv4Path(0x01000000, 23), 0, [](const Bytes8&) { return 0xFFFFFFFFu; })},
-      {"a node that two paths reach (a loop)", "a node that two paths reach",
+      {"a loop", "a path deeper than the address",
        setChild(ipv4Path(0x01000000, 23), 0,
                 [](const Bytes8& f) { return childAfter(f, ipv4Path(0, 0)); })},
+      // Both children of each node on the way to 1.0.0.0/23 lead to the
+      // next: 2^23 paths through a few nodes.
+      {"a node that many paths reach", "more nodes than the trie has: a node reached twice",
+       [](Bytes8 f) {
+         const IpdbLayout l = ipdbLayoutOf(f);
+         for (unsigned d = 0; d < 23; ++d) {
+           const uint32_t node = childAfter(f, ipv4Path(0x01000000, d));
+           const uint32_t next = childAfter(f, ipv4Path(0x01000000, d + 1));
+           putBigU32(&f[l.trieOffset + node * 8], next);
+           putBigU32(&f[l.trieOffset + node * 8 + 4], next);
+         }
+         return f;
+       }},
       {"a path deeper than 128 bits", "a path deeper than the address",
        setChild(ipv4Path(0x01000100, 31), 0,
                 [](const Bytes8& f) {

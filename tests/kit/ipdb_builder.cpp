@@ -236,7 +236,7 @@ std::vector<uint8_t> withIpdbHeader(const std::vector<uint8_t>& file, std::strin
   std::vector<uint8_t> out;
   appendBig32(out, uint32_t(header.size()));
   out.insert(out.end(), header.begin(), header.end());
-  out.insert(out.end(), file.begin() + layout.trieOffset, file.end());
+  out.insert(out.end(), file.begin() + std::ptrdiff_t(layout.trieOffset), file.end());
   return out;
 }
 

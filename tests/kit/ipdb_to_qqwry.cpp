@@ -27,9 +27,8 @@ bool qqwryOfIpdb(ByteSpan file, QqwryBuilder* out, std::string* error) {
     gbk.append(ipdbAreaText(fields), &area);
     out->add(runFirst, runLast, country, area);
   };
-  VisitedNodes visited(h.nodeCount);
   const char* walked = walkIpdbTrie<uint32_t>(
-      file, h, ipdbIpv4Root(file, h), &visited,
+      file, h, ipdbIpv4Root(file, h),
       [&](uint32_t first, uint32_t last, uint32_t child) -> const char* {
         if (child == runChild && first == runLast + 1) {
           runLast = last;
