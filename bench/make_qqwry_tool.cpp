@@ -12,6 +12,10 @@
 //       (QQwry reaches them through 24-bit offsets, so N can reach about 2.2
 //       million) whose locations repeat in stretches, as in real data, so
 //       that spans form; no two neighbours share a location
+//   make_qqwry_tool from-ipdb IN.ipdb OUT.dat
+//       the IPv4 ranges of an ipdb file (each run of leaves with one datum
+//       an entry) with the texts the tool makes of them, in GBK: the QQwry
+//       file whose conversion the ipdb's must equal
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +27,7 @@
 #include "common/file_output.h"
 #include "source/qqwry_format.h"
 #include "source/source_image.h"
+#include "tests/kit/ipdb_to_qqwry.h"
 #include "tests/kit/qqwry_builder.h"
 
 namespace gazet {
@@ -35,7 +40,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: make_qqwry_tool first K REAL.dat OUT.dat\n"
                "       make_qqwry_tool synthetic N T OUT.dat [SEED]\n"
-               "       make_qqwry_tool growth N OUT.dat [SEED]\n");
+               "       make_qqwry_tool growth N OUT.dat [SEED]\n"
+               "       make_qqwry_tool from-ipdb IN.ipdb OUT.dat\n");
   return 2;
 }
 
@@ -66,10 +72,13 @@ int writeDatabase(const QqwryBuilder& builder, const std::string& outPath) {
 
 int makeFirst(uint64_t count, const std::string& realPath, const std::string& outPath) {
   SourceImage image;
-  if (!loadSource(realPath, &image)) return 1;
+  if (!loadSource(realPath, &image)) {
+    std::fprintf(stderr, "%s: cannot be read\n", realPath.c_str());
+    return 1;
+  }
   QqwryHeader header;
   if (!decodeQqwryHeader(image.bytes(), &header)) {
-    printDamagedInput(realPath);
+    std::fprintf(stderr, "%s: not a sound QQwry file\n", realPath.c_str());
     return 1;
   }
   if (count < 2 || count > header.entryCount) {
@@ -200,6 +209,21 @@ int makeGrowth(uint64_t n, const std::string& outPath, uint64_t seed) {
   return writeDatabase(b, outPath);
 }
 
+int makeFromIpdb(const std::string& ipdbPath, const std::string& outPath) {
+  SourceImage image;
+  if (!loadSource(ipdbPath, &image)) {
+    std::fprintf(stderr, "%s: cannot be read\n", ipdbPath.c_str());
+    return 1;
+  }
+  QqwryBuilder builder;
+  std::string error;
+  if (!qqwryOfIpdb(image.bytes(), &builder, &error)) {
+    std::fprintf(stderr, "%s: %s\n", ipdbPath.c_str(), error.c_str());
+    return 1;
+  }
+  return writeDatabase(builder, outPath);
+}
+
 }  // namespace
 }  // namespace gazet
 
@@ -219,5 +243,6 @@ int main(int argc, char** argv) {
       (args.size() == 3 || parseCount(argv[4], &seed))) {
     return makeGrowth(a, argv[3], seed);
   }
+  if (args.size() == 3 && args[0] == "from-ipdb") return makeFromIpdb(argv[2], argv[3]);
   return usage();
 }

@@ -55,6 +55,23 @@ inline uint64_t getU64(const uint8_t* p) {
   return uint64_t(getU32(p)) | (uint64_t(getU32(p + 4)) << 32);
 }
 
+// Big-endian forms, for the formats that store their numbers so (the ipdb
+// input).
+inline uint16_t getBigU16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+inline uint32_t getBigU32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+inline void putBigU16(uint8_t* dst, uint16_t v) {
+  dst[0] = uint8_t(v >> 8);
+  dst[1] = uint8_t(v);
+}
+inline void putBigU32(uint8_t* dst, uint32_t v) {
+  dst[0] = uint8_t(v >> 24);
+  dst[1] = uint8_t(v >> 16);
+  dst[2] = uint8_t(v >> 8);
+  dst[3] = uint8_t(v);
+}
+
 // Little-endian value of `width` bytes (0 to 4); width 0 is the value 0.
 inline uint32_t getUVar(const uint8_t* p, unsigned width) {
   uint32_t v = 0;

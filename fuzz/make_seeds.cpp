@@ -12,6 +12,7 @@
 #include "export/gazet_builder.h"
 #include "export/gazet_writer.h"
 #include "tests/kit/gazet_image_builder.h"
+#include "tests/kit/ipdb_builder.h"
 #include "tests/kit/model_builder.h"
 #include "tests/kit/qqwry_builder.h"
 
@@ -95,6 +96,46 @@ void qqwrySeeds(Corpus& c) {
   }
   // Out of order.
   c.add(Q().add(100, 199, "a", "b").add(150, 299, "c", "d").build());
+}
+
+// ---- ipdb files ----
+
+void ipdbSeeds(Corpus& c) {
+  using P = IpdbBuilder;
+  // IPv4 runs that merge, a hole, GBK-less characters, IPv6 beside them.
+  c.add(P().addRange4(0, 255, P::place("中国", "北京", "", "", "", "联通", "CN", "AS"))
+            .addRange4(256, 511, P::place("中国", "北京", "", "", "", "联通", "CN"))
+            .addRange4(1024, 0xFFFF, P::place(" US ", "", "", "", "owner", ""))
+            .addRange4(0x10000, 0xFFFFFFFF, P::place("França"))
+            .add6(Address6{0x2001020000000000ull, 0}, 32, P::place("中国", "", "", "", "", "电信"))
+            .add6(Address6{0x2400000000000000ull, 0}, 6, P::place("日本"))
+            .build());
+  // A leaf above the IPv4 subtree; two languages; no v4node.
+  c.add(P().add6(Address6{}, 64, P::place("low"))
+            .add6(Address6{1ull << 63, 0}, 1, P::place("high"))
+            .build());
+  {
+    P::Parts two = P::place("China", "", "", "", "", "Unicom");
+    P::Parts cn = P::place("中国", "", "", "", "", "联通");
+    two.insert(two.end(), cn.begin(), cn.end());
+    c.add(P().languages({{"EN", 0}, {"CN", 8}})
+              .writeV4Node(false)
+              .addRange4(0, 0x7FFFFFFF, two)
+              .build());
+  }
+  // Many small prefixes over few data, as real files repeat them.
+  {
+    P p;
+    for (uint32_t i = 0; i < 200; ++i) {
+      p.add4(i << 20, 12 + i % 8,
+             P::place("country " + std::to_string(i % 5), "", "", "", "",
+                      i % 3 ? "isp " + std::to_string(i % 4) : ""));
+    }
+    c.add(p.build());
+  }
+  // Refused: no country_name, IPv6 only.
+  c.add(P().fields({"region_name", "city_name"}).addRange4(0, 255, {"a", "b"}).build());
+  c.add(P().ipVersion(2).add6(Address6{0x20010DB800000000ull, 0}, 32, P::place("x")).build());
 }
 
 // ---- gazet.dat images ----
@@ -219,14 +260,16 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   Corpus qqwry(root, "qqwry_reader_fuzz"), image(root, "gazet_image_fuzz"),
-      roundtrip(root, "gazet_roundtrip_fuzz"), discard(root, "discard_text_fuzz");
+      roundtrip(root, "gazet_roundtrip_fuzz"), discard(root, "discard_text_fuzz"),
+      ipdb(root, "ipdb_reader_fuzz");
   qqwrySeeds(qqwry);
+  ipdbSeeds(ipdb);
   imageSeeds(image);
   roundtripSeeds(roundtrip);
   discardSeeds(discard);
   std::fprintf(stderr,
                "seeds: qqwry_reader_fuzz %zu, gazet_image_fuzz %zu, gazet_roundtrip_fuzz %zu, "
-               "discard_text_fuzz %zu\n",
-               qqwry.count(), image.count(), roundtrip.count(), discard.count());
+               "discard_text_fuzz %zu, ipdb_reader_fuzz %zu\n",
+               qqwry.count(), image.count(), roundtrip.count(), discard.count(), ipdb.count());
   return 0;
 }

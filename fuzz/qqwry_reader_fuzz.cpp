@@ -132,7 +132,7 @@ struct Walked {
 Walked walk(const uint8_t* data, size_t size, std::string_view discard) {
   Walked w;
   SourceImage image = imageOf(data, size);
-  w.ok = readSource(image, "fuzz.dat", discard, &w.model);
+  w.ok = readSource(image, "fuzz.dat", SourceRequest{discard}, &w.model).ok();
   require(image.data == nullptr && image.size == size, "the walk keeps the image or loses its size");
   if (w.ok) {
     ByteSpan bytes(data, size);

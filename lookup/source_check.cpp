@@ -6,6 +6,7 @@
 #include "common/dotted_address.h"
 #include "source/source_image.h"
 #include "source/source_reader.h"
+#include "tool/source_messages.h"
 
 namespace gazet {
 namespace {
@@ -42,13 +43,14 @@ void printFailure(uint32_t address, std::string_view wantCountry, std::string_vi
 }  // namespace
 
 bool checkAgainstSource(const LibraryBinding& lib, const gazet_db* db,
-                        const std::string& qqwryPath, const std::string& discardText,
+                        const std::string& sourcePath, const std::string& discardText,
                         CheckCounts* counts) {
   SourceImage image;
   Model model;
-  if (!loadSource(qqwryPath, &image) || !readSource(image, qqwryPath, discardText, &model)) {
-    return false;
-  }
+  SourceOutcome outcome = loadSource(sourcePath, &image);
+  if (outcome.ok()) outcome = readSource(image, sourcePath, SourceRequest{discardText}, &model);
+  printSourceOutcome(outcome, discardText);
+  if (!outcome.ok()) return false;
   for (const RangeRecord& range : model.ranges.records) {
     std::string_view wantCountry = kUnknownCountry, wantArea;
     if (hasPlace(range)) {

@@ -1,6 +1,7 @@
-// --verify: every range of a QQwry database, looked up through the library
-// (the handle, and the classic GetAddressInt with the same file loaded),
-// must come back with its own texts.
+// --verify: every IPv4 range of a database (QQwry or ipdb, as the tool
+// reads it), looked up through the library (the handle, and the classic
+// GetAddressInt with the same file loaded), must come back with its own
+// texts.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +16,13 @@ struct CheckCounts {
   uint64_t failed = 0;  // ranges with at least one wrong answer
 };
 
-// Reads the database (its reader prints why when it cannot) and looks up
+// Reads the database (printing the reader's lines, and why when it cannot) and looks up
 // each range's start, end and middle: a range with a place must give its
 // country and area text (GetAddressInt: their first 1023 bytes), an empty
 // range "未知数据" and "". Prints the first few wrong answers and the
 // counts. False when the database cannot be read.
 bool checkAgainstSource(const LibraryBinding& lib, const gazet_db* db,
-                        const std::string& qqwryPath, const std::string& discardText,
+                        const std::string& sourcePath, const std::string& discardText,
                         CheckCounts* counts);
 
 }  // namespace gazet

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main job: set up, build, convert the real database into gazet.dat
+# The main job: set up, build, convert the real databases into gazet.dat
 # (plain and LZMA-packed) and into the text listing, look a few addresses up,
-# and check every range of the database against the packed file.
+# and check every range of each database against its packed file: the 2024
+# QQwry edition, then the 2026 edition in the ipdb format.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +11,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh" release
 bin="$top/build/release"
 db="$top/build/data/qqwry.dat"
+ipdb="$top/build/data/qqwry.ipdb"
 out="$top/build/main-job"
+addresses=(1.2.3.4 8.8.8.8 114.114.114.114 202.96.0.1 255.255.255.255)
 mkdir -p "$out"
 cd "$out"
 
@@ -19,6 +22,15 @@ cd "$out"
 "$bin/tool/gazet" -i "$db" -t
 head -n 3 ipdata.txt | iconv -f GBK -t UTF-8
 echo "== lookups"
-"$bin/lookup/gazet-lookup" --data gazet.dat 1.2.3.4 8.8.8.8 114.114.114.114 202.96.0.1 255.255.255.255
+"$bin/lookup/gazet-lookup" --data gazet.dat "${addresses[@]}"
 echo "== every range of the database against the packed file"
 "$bin/lookup/gazet-lookup" --data gazet.dat --verify "$db"
+
+echo "== the 2026 edition (ipdb)"
+"$bin/tool/gazet" -i "$ipdb" -o gazet2026-plain.dat
+"$bin/tool/gazet" -i "$ipdb" -l -o gazet2026.dat
+echo "== lookups"
+"$bin/lookup/gazet-lookup" --data gazet2026.dat "${addresses[@]}"
+echo "== every IPv4 range of the ipdb against the packed file"
+"$bin/lookup/gazet-lookup" --data gazet2026.dat --verify "$ipdb"
+"$bin/lookup/gazet-lookup" --data gazet2026.dat --info

@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "source/source_reader.h"
-#include "tests/kit/captured_stdout.h"
-#include "tests/kit/console_charset_scope.h"
 #include "tests/kit/qqwry_builder.h"
 
 namespace gazet {
@@ -21,25 +18,21 @@ namespace {
 
 using B = QqwryBuilder;
 
-const std::string kDamaged = "in.dat文件有损坏\n";
-const std::string kVariant = "in.dat可能是一种qqwry.dat变种格式,不被本程序支持.\n";
-const std::string kOutOfOrder = "QQwry.dat有逻辑错误,请确保生成它的程序没有问题.\n";
+constexpr SourceStatus kDamaged = SourceStatus::kDamaged;
 
 struct Walk {
   bool ok = false;
-  std::string printed;
+  SourceOutcome outcome;
   Model model;
 };
 
 // Walks a copy of `bytes` held in a buffer of exactly their size, so that a
 // read one byte past the end is caught.
 Walk walk(const std::vector<uint8_t>& bytes) {
-  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   SourceImage image = sourceImageOf(bytes);
   Walk w;
-  CapturedStdout capture;
-  w.ok = readSource(image, "in.dat", "", &w.model);
-  w.printed = capture.take();
+  w.outcome = readSource(image, "in.dat", SourceRequest{}, &w.model);
+  w.ok = w.outcome.ok();
   return w;
 }
 
@@ -47,8 +40,8 @@ Walk walk(const std::vector<uint8_t>& bytes) {
 ::testing::AssertionResult soundModel(const Walk& w, size_t inputSize) {
   const Model& m = w.model;
   const auto& records = m.ranges.records;
-  if (w.printed != "共有" + std::to_string(m.ranges.validCount) + "条有效数据\n") {
-    return ::testing::AssertionFailure() << "printed " << w.printed;
+  if (w.outcome.validCount != m.ranges.validCount) {
+    return ::testing::AssertionFailure() << "validCount " << w.outcome.validCount;
   }
   if (records.empty()) return ::testing::AssertionFailure() << "no records";
   uint64_t total = 0;
@@ -86,10 +79,14 @@ Walk walk(const std::vector<uint8_t>& bytes) {
 ::testing::AssertionResult walkedOrRefused(const std::vector<uint8_t>& bytes) {
   Walk w = walk(bytes);
   if (w.ok) return soundModel(w, bytes.size());
-  if (w.printed == kDamaged || w.printed == kVariant || w.printed == kOutOfOrder) {
-    return ::testing::AssertionSuccess();
+  switch (w.outcome.status) {
+    case SourceStatus::kDamaged:
+    case SourceStatus::kVariant:
+    case SourceStatus::kOutOfOrder:
+      return ::testing::AssertionSuccess();
+    default:
+      return ::testing::AssertionFailure() << "refused with " << int(w.outcome.status);
   }
-  return ::testing::AssertionFailure() << "refused with " << w.printed;
 }
 
 // A file as real databases are laid out (records, then the index at the
@@ -157,7 +154,7 @@ IndexFirst indexFirstFixture() {
 TEST(DamagedSource, TheFixturesThemselvesWalk) {
   for (const std::vector<uint8_t>& bytes : {indexLastFixture(), indexFirstFixture().bytes}) {
     Walk w = walk(bytes);
-    ASSERT_TRUE(w.ok) << w.printed;
+    ASSERT_TRUE(w.ok) << w.outcome.detail;
     EXPECT_TRUE(soundModel(w, bytes.size()));
     EXPECT_GE(w.model.ranges.records.size(), 6u);
   }
@@ -176,7 +173,7 @@ TEST(DamagedSource, EveryTruncationIsDamaged) {
       std::vector<uint8_t> cut(full.begin(), full.begin() + std::ptrdiff_t(length));
       Walk w = walk(cut);
       EXPECT_FALSE(w.ok) << "length " << length;
-      EXPECT_EQ(w.printed, kDamaged) << "length " << length;
+      EXPECT_EQ(w.outcome.status, kDamaged) << "length " << length;
     }
   }
 }
@@ -219,7 +216,7 @@ TEST(DamagedSource, OffsetsPastTheEndAreDamaged) {
       putU24(&bytes[field], target);
       Walk w = walk(bytes);
       EXPECT_FALSE(w.ok) << "field " << field << " -> " << target;
-      EXPECT_EQ(w.printed, kDamaged) << "field " << field << " -> " << target;
+      EXPECT_EQ(w.outcome.status, kDamaged) << "field " << field << " -> " << target;
     }
   }
 }
@@ -244,7 +241,7 @@ TEST(DamagedSource, HeadersPromisingMoreThanTheFileHolds) {
     putU32(&bytes[4], c.last);
     Walk w = walk(bytes);
     EXPECT_FALSE(w.ok) << c.name;
-    EXPECT_EQ(w.printed, kDamaged) << c.name;
+    EXPECT_EQ(w.outcome.status, kDamaged) << c.name;
     EXPECT_EQ(w.model.ranges.records.capacity(), 0u) << c.name;
   }
 }
@@ -270,13 +267,10 @@ TEST(DamagedSource, TextsBeyondThePoolsByteCountAreDamaged) {
     internText(model.texts, "");
     model.texts.totalBytes = UINT32_MAX - c.room;
     SourceImage image = sourceImageOf(bytes);
-    ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
-    CapturedStdout capture;
-    bool ok = readSource(image, "in.dat", "", &model);
-    std::string printed = capture.take();
-    EXPECT_EQ(ok, c.ok) << c.room;
+    const SourceOutcome outcome = readSource(image, "in.dat", SourceRequest{}, &model);
+    EXPECT_EQ(outcome.ok(), c.ok) << c.room;
     if (!c.ok) {
-      EXPECT_EQ(printed, kDamaged) << c.room;
+      EXPECT_EQ(outcome.status, kDamaged) << c.room;
     } else {
       EXPECT_EQ(model.texts.entries.size(), 21u);
       EXPECT_EQ(model.texts.totalBytes, UINT32_MAX - c.room + (41 + 22) * 10);

@@ -52,6 +52,10 @@ class IdIndex {
       if (s.hash == h && equal(s.id)) return s.id;
     }
   }
+  // Asks for the slot where a find of `hash` begins, ahead of the find.
+  void prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[fold(hash) & mask_]);
+  }
   // The id of the key when present; otherwise `newId`, inserted for it.
   template <typename Equal>
   uint32_t findOrInsert(uint64_t hash, Equal equal, uint32_t newId) {

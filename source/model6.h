@@ -1,7 +1,8 @@
 // The IPv6 part of a converted database: the same shape as the IPv4 model
 // (model.h), with 128-bit bounds. Ranges ascend without holes over the whole
 // IPv6 space; ::ffff:0:0/96, whose addresses are IPv4 ones and answered
-// from the IPv4 data, is one range of the empty location. Texts are GBK,
+// from the IPv4 data, lies in one range of the empty location (with any
+// empty neighbours, merged as every equal neighbour is). Texts are GBK,
 // made from the input's texts exactly as for IPv4.
 #pragma once
 

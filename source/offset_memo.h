@@ -11,7 +11,9 @@
 
 namespace gazet {
 
-template <typename Value>
+// The table grows `kGrowth` times when an insert would fill more than
+// kMaxLoadPercent of its slots.
+template <typename Value, unsigned kGrowth = 4, unsigned kMaxLoadPercent = 50>
 class OffsetMemo {
  public:
   const Value* find(uint32_t offset) const {
@@ -23,9 +25,22 @@ class OffsetMemo {
     }
   }
 
+  // Asks for the slot where a find of `offset` begins, ahead of the find.
+  void prefetch(uint32_t offset) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[slotOf(offset)]);
+  }
+
+  // Room for `count` offsets without growing (a count the file's size
+  // bounds: the slots are made at once).
+  void reserve(size_t count) {
+    size_t slots = 1024;
+    while (count * 100 > slots * kMaxLoadPercent) slots *= kGrowth;
+    if (slots > slots_.size()) resize(slots);
+  }
+
   // `offset` must be absent; file offsets here are below 2^32 - 1.
   void insert(uint32_t offset, const Value& value) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
+    if ((count_ + 1) * 100 > slots_.size() * kMaxLoadPercent) grow();
     size_t i = slotOf(offset);
     while (slots_[i].offset != kEmpty) i = (i + 1) & mask_;
     slots_[i] = Slot{offset, value};
@@ -43,13 +58,18 @@ class OffsetMemo {
     return size_t((uint64_t(offset) * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
   }
 
-  // Four times the slots at each step: every table is a fresh block whose
-  // pages all fault in, and fewer, larger steps take fewer of them (a real
-  // database's memos reach their size in three steps instead of six). The
-  // room follows what the walk meets, never what a header promises.
-  void grow() {
+  // The QQwry walk's memos take four times the slots at each step: every
+  // table is a fresh block whose pages all fault in, and fewer, larger steps
+  // take fewer of them (a real database's memos reach their size in three
+  // steps instead of six). A memo that is looked up far more often than it
+  // grows (the ipdb walk's, once per run of leaves) is kept denser, so that
+  // more of it stays in the caches. The room follows what the walk meets,
+  // or what a caller reserves from a count that the file's size bounds.
+  void grow() { resize(slots_.empty() ? 1024 : slots_.size() * kGrowth); }
+
+  void resize(size_t slotCount) {
     HugePageVector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 4, Slot{});
+    slots_.assign(slotCount, Slot{});
     mask_ = slots_.size() - 1;
     count_ = 0;
     for (const Slot& s : old) {

@@ -1,25 +1,12 @@
 #include "source/source_image.h"
 
 #include <cstring>
-#include <new>
 
-#include "common/console.h"
 #include "common/whole_file.h"
 
 namespace gazet {
-namespace {
 
-void printCannotOpen(const std::string& inputPath) {
-  ConsoleLine().text("无法打开").raw(inputPath).end();
-}
-
-}  // namespace
-
-void printDamagedInput(const std::string& inputPath) {
-  ConsoleLine().raw(inputPath).text("文件有损坏").end();
-}
-
-bool loadSource(const std::string& inputPath, SourceImage* image) {
+SourceOutcome loadSource(const std::string& inputPath, SourceImage* image) {
   HugePageBuffer data;
   size_t size = 0;
   const WholeFileStatus status = readWholeFile(inputPath.c_str(), [&data, &size](size_t n) {
@@ -32,18 +19,15 @@ bool loadSource(const std::string& inputPath, SourceImage* image) {
     case WholeFileStatus::kRead:
       image->size = uint32_t(size);
       image->data = std::move(data);
-      return true;
+      return sourceFailure(SourceStatus::kRead, inputPath);
     case WholeFileStatus::kNoMemory:
-      throw std::bad_alloc();
-    // Larger than its offsets can count, or shorter than it was when its
-    // size was taken.
+      return sourceFailure(SourceStatus::kNoMemory, inputPath);
     case WholeFileStatus::kTooLarge:
+      return sourceFailure(SourceStatus::kDamaged, inputPath, "larger than a 32-bit size");
     case WholeFileStatus::kShrank:
-      printDamagedInput(inputPath);
-      return false;
+      return sourceFailure(SourceStatus::kDamaged, inputPath, "shorter than its size");
     default:
-      printCannotOpen(inputPath);
-      return false;
+      return sourceFailure(SourceStatus::kCannotOpen, inputPath);
   }
 }
 

@@ -1,13 +1,13 @@
-// The QQwry input file, read whole into memory with one read. The walk
-// releases the bytes when it is done; `size` stays for the writers' reports.
+// The input file, read whole into memory with one read. The walk releases
+// the bytes when it is done; `size` stays for the writers' reports.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "common/coding.h"
 #include "common/huge_pages.h"
+#include "source/source_outcome.h"
 
 namespace gazet {
 
@@ -18,11 +18,11 @@ struct SourceImage {
   ByteSpan bytes() const { return data ? ByteSpan(data.get(), size) : ByteSpan(); }
 };
 
-// Reads the file at `inputPath` into `image`. Prints "无法打开" and the path
-// when the file cannot be opened or read, and the path and "文件有损坏"
-// when it is larger than a 32-bit size can count or shorter than it was
-// when its size was taken.
-bool loadSource(const std::string& inputPath, SourceImage* image);
+// Reads the file at `inputPath` into `image`. kCannotOpen when the file
+// cannot be opened or read; kDamaged when it is larger than a 32-bit size
+// can count or shorter than it was when its size was taken; kNoMemory when
+// there is no room for its bytes.
+SourceOutcome loadSource(const std::string& inputPath, SourceImage* image);
 
 // An image of a copy of `bytes`, as loadSource would have read them from a
 // file (for callers that hold the bytes already).
@@ -30,8 +30,5 @@ SourceImage sourceImageOf(ByteSpan bytes);
 
 // Frees the bytes; `size` keeps its value.
 void releaseSourceImage(SourceImage* image);
-
-// The message for an input that cannot be trusted: the path, then "文件有损坏".
-void printDamagedInput(const std::string& inputPath);
 
 }  // namespace gazet

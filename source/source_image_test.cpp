@@ -2,34 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "common/console.h"
-#include "tests/kit/captured_stdout.h"
-#include "tests/kit/console_charset_scope.h"
 #include "tests/kit/temp_dir.h"
 
 namespace gazet {
 namespace {
-
-struct Load {
-  bool ok;
-  std::string printed;
-};
-
-Load load(const std::string& path, SourceImage* image) {
-  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
-  CapturedStdout capture;
-  bool ok = loadSource(path, image);
-  return {ok, capture.take()};
-}
 
 TEST(LoadSourceTest, ReadsTheWholeFile) {
   TempDir dir;
   std::vector<uint8_t> bytes = {0, 1, 2, 0xFF, 0x80, 0};
   writeFile(dir.file("q.dat"), bytes);
   SourceImage image;
-  Load r = load(dir.file("q.dat"), &image);
-  ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.printed, "");
+  ASSERT_TRUE(loadSource(dir.file("q.dat"), &image).ok());
   EXPECT_EQ(image.size, bytes.size());
   ByteSpan got = image.bytes();
   EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), bytes);
@@ -42,7 +25,7 @@ TEST(LoadSourceTest, AnEmptyFileLoads) {
   TempDir dir;
   writeFile(dir.file("empty.dat"), std::string());
   SourceImage image;
-  EXPECT_TRUE(load(dir.file("empty.dat"), &image).ok);
+  EXPECT_TRUE(loadSource(dir.file("empty.dat"), &image).ok());
   EXPECT_EQ(image.size, 0u);
 }
 
@@ -50,9 +33,9 @@ TEST(LoadSourceTest, WhatCannotBeOpenedIsNamed) {
   TempDir dir;
   for (const std::string& path : {dir.file("missing.dat"), dir.path()}) {
     SourceImage image;
-    Load r = load(path, &image);
-    EXPECT_FALSE(r.ok) << path;
-    EXPECT_EQ(r.printed, "无法打开" + path + "\n");
+    const SourceOutcome outcome = loadSource(path, &image);
+    EXPECT_EQ(outcome.status, SourceStatus::kCannotOpen) << path;
+    EXPECT_EQ(outcome.path, path);
   }
 }
 

@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "tests/kit/captured_stdout.h"
-#include "tests/kit/console_charset_scope.h"
 #include "tests/kit/qqwry_builder.h"
 
 namespace gazet {
@@ -18,18 +15,16 @@ using B = QqwryBuilder;
 
 struct Walk {
   bool ok = false;
-  std::string printed;
+  SourceOutcome outcome;
   Model model;
   SourceImage image;
 };
 
 Walk walkBytes(const std::vector<uint8_t>& bytes, std::string_view discard = {}) {
-  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
   Walk w;
   w.image = sourceImageOf(bytes);
-  CapturedStdout capture;
-  w.ok = readSource(w.image, "in.dat", discard, &w.model);
-  w.printed = capture.take();
+  w.outcome = readSource(w.image, "in.dat", SourceRequest{discard}, &w.model);
+  w.ok = w.outcome.ok();
   return w;
 }
 
@@ -53,24 +48,26 @@ TEST(ReadSourceTest, TrimsAndDiscardsEachTextOnItsOwn) {
     const char* name;
     std::string country, area, discard;
     std::string wantCountry, wantArea;
+    bool discarded;  // the outcome says the discard text matched
   } cases[] = {
-      {"spaces trimmed", "  CN  ", " Area ", "", "CN", "Area"},
-      {"spaces only", "   ", "A", "", "", "A"},
-      {"country discarded", "X", "A", "X", "", "A"},
-      {"area discarded alone", "CN", "X", "X", "CN", ""},
-      {"both discarded", "X", "X", "X", "", ""},
-      {"a text that begins with the word stays", "XY", "A", "X", "XY", "A"},
-      {"the word among spaces is trimmed, then discarded", " X ", "A", "X", "", "A"},
-      {"a discard text with a space never matches", " X ", "X ", " X", "X", "X"},
+      {"spaces trimmed", "  CN  ", " Area ", "", "CN", "Area", false},
+      {"spaces only", "   ", "A", "", "", "A", false},
+      {"country discarded", "X", "A", "X", "", "A", true},
+      {"area discarded alone", "CN", "X", "X", "CN", "", true},
+      {"both discarded", "X", "X", "X", "", "", true},
+      {"a text that begins with the word stays", "XY", "A", "X", "XY", "A", false},
+      {"the word among spaces is trimmed, then discarded", " X ", "A", "X", "", "A", true},
+      {"a discard text with a space never matches", " X ", "X ", " X", "X", "X", false},
   };
   for (const Case& c : cases) {
     Walk w = walkBytes(B().add(0, 9, c.country, c.area).add(10, 19, "Other", "").build(),
                        c.discard);
-    ASSERT_TRUE(w.ok) << c.name << ": " << w.printed;
+    ASSERT_TRUE(w.ok) << c.name << ": " << w.outcome.detail;
     const RangeRecord& r = w.model.ranges.records.at(0);
     EXPECT_EQ(countryText(w.model, r), c.wantCountry) << c.name;
     EXPECT_EQ(areaText(w.model, r), c.wantArea) << c.name;
     EXPECT_EQ(r.isEmpty, c.wantCountry.empty() && c.wantArea.empty()) << c.name;
+    EXPECT_EQ(w.outcome.discardMatches != 0, c.discarded) << c.name;
   }
 }
 
@@ -123,8 +120,8 @@ TEST(ReadSourceTest, FillsGapsAndMergesEqualNeighbours) {
     B b;
     for (const In& e : c.in) b.add(e.start, e.end, e.country, e.area);
     Walk w = walkBytes(b.build());
-    ASSERT_TRUE(w.ok) << c.name << ": " << w.printed;
-    EXPECT_EQ(w.printed, "共有" + std::to_string(c.validCount) + "条有效数据\n") << c.name;
+    ASSERT_TRUE(w.ok) << c.name << ": " << w.outcome.detail;
+    EXPECT_EQ(w.outcome.validCount, c.validCount) << c.name;
     EXPECT_EQ(w.model.ranges.validCount, c.validCount) << c.name;
     const auto& records = w.model.ranges.records;
     ASSERT_EQ(records.size(), c.out.size()) << c.name;
@@ -182,7 +179,7 @@ TEST(ReadSourceTest, SharedPartsAndTextsDecodeLikeTheirFirstUse) {
     b.add(i * 10, i * 10 + 9, p.first, p.second);
   }
   Walk w = walkBytes(b.build(), "Drop");
-  ASSERT_TRUE(w.ok) << w.printed;
+  ASSERT_TRUE(w.ok) << w.outcome.detail;
   ASSERT_EQ(w.model.ranges.records.size(), count);
   for (uint32_t i = 0; i < count; ++i) {
     const RangeRecord& r = w.model.ranges.records[i];
@@ -212,12 +209,11 @@ TEST(ReadSourceTest, RangesOutOfOrderAreALogicError) {
     B b;
     for (const In& e : c.in) b.add(e.start, e.end, e.country, e.area);
     Walk w = walkBytes(b.build());
-    EXPECT_FALSE(w.ok) << c.name;
-    EXPECT_EQ(w.printed, "QQwry.dat有逻辑错误,请确保生成它的程序没有问题.\n") << c.name;
+    EXPECT_EQ(w.outcome.status, SourceStatus::kOutOfOrder) << c.name;
   }
 }
 
-TEST(ReadSourceTest, RejectedInputsNameThePath) {
+TEST(ReadSourceTest, RejectedInputsNameThePathAndTheFormat) {
   std::vector<uint8_t> variant;
   {
     B b;
@@ -240,17 +236,18 @@ TEST(ReadSourceTest, RejectedInputsNameThePath) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
-    std::string printed;
+    SourceStatus status;
   } cases[] = {
-      {"too short for a header", {1, 2, 3}, "in.dat文件有损坏\n"},
-      {"a single entry", B().add(0, 9, "A", "").build(), "in.dat文件有损坏\n"},
-      {"a record outside the file", damagedRecord, "in.dat文件有损坏\n"},
-      {"a variant record", variant, "in.dat可能是一种qqwry.dat变种格式,不被本程序支持.\n"},
+      {"too short for a header", {1, 2, 3}, SourceStatus::kDamaged},
+      {"a single entry", B().add(0, 9, "A", "").build(), SourceStatus::kDamaged},
+      {"a record outside the file", damagedRecord, SourceStatus::kDamaged},
+      {"a variant record", variant, SourceStatus::kVariant},
   };
   for (const Case& c : cases) {
     Walk w = walkBytes(c.bytes);
-    EXPECT_FALSE(w.ok) << c.name;
-    EXPECT_EQ(w.printed, c.printed) << c.name;
+    EXPECT_EQ(w.outcome.status, c.status) << c.name;
+    EXPECT_EQ(w.outcome.path, "in.dat") << c.name;
+    EXPECT_EQ(w.outcome.format, SourceFormat::kQqwry) << c.name;
     EXPECT_EQ(w.image.data, nullptr) << c.name;
     EXPECT_EQ(w.image.size, c.bytes.size()) << c.name;
   }

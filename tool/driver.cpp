@@ -7,33 +7,57 @@
 #include "tool/options.h"
 #include "tool/outputs.h"
 #include "tool/platform.h"
+#include "tool/source_messages.h"
 
 namespace gazet {
 namespace {
 
 constexpr const char* kBanner = "gazet " GAZET_VERSION_TEXT;
 
-// Loads and walks the input into `model`, then hands it to the writer the
+// What a run reads its input into.
+struct RunModels {
+  Model model;
+  Model6 model6;
+  PlaceDetails details;
+};
+
+// Loads and walks the input into `models` (the IPv6 ranges and place fields
+// only where the run's output takes them), printing the reader's lines.
+SourceOutcome readInput(const RunSettings& settings, SourceImage* image, RunModels& models) {
+  SourceOutcome outcome = loadSource(settings.inputPath, image);
+  if (outcome.ok()) {
+    SourceRequest request{settings.discardText, wantsModel6(settings) ? &models.model6 : nullptr,
+                          wantsDetails(settings) ? &models.details : nullptr};
+    outcome = readSource(*image, settings.inputPath, request, &models.model);
+  }
+  printSourceOutcome(outcome, settings.discardText);
+  return outcome;
+}
+
+// Loads and walks the input into `models`, then hands it to the writer the
 // settings select.
-int convert(const RunSettings& settings, Model& model, bool* printTiming) {
+int convert(const RunSettings& settings, RunModels& models, bool* printTiming) {
   if (refuseOutput(settings)) {
     *printTiming = false;
     return kExitFailed;
   }
   SourceImage image;
-  if (!loadSource(settings.inputPath, &image)) return kExitBadInput;
-  if (!readSource(image, settings.inputPath, settings.discardText, &model)) return kExitBadInput;
-  return writeConversion(settings, model, {"qqwry", image.size}, printTiming);
+  const SourceOutcome source = readInput(settings, &image, models);
+  if (source.status == SourceStatus::kNoMemory) return kExitFailed;
+  if (!source.ok()) return kExitBadInput;
+  ConvertedInput converted{models.model, models.model6, models.details,
+                           {sourceFormatName(source.format), image.size}};
+  return writeConversion(settings, converted, printTiming);
 }
 
-// A fresh model for a run, left to process exit: freeing its tables costs a
-// conversion milliseconds that the exit spends anyway. Held here, so that
-// leak checkers see it in use; a later run in the same process (tests)
-// frees the one before.
-Model& freshModel() {
-  static Model* held = nullptr;
+// Fresh models for a run, left to process exit: freeing their tables costs
+// a conversion milliseconds that the exit spends anyway. Held here, so that
+// leak checkers see them in use; a later run in the same process (tests)
+// frees the ones before.
+RunModels& freshModels() {
+  static RunModels* held = nullptr;
   delete held;
-  held = new Model;
+  held = new RunModels;
   return *held;
 }
 
@@ -52,9 +76,9 @@ int runGazet(int argc, const char* const* argv) {
   if (!parseOptions(argc, argv, &settings)) return kExitFailed;
   uint32_t start = tickMilliseconds();
   int status = kExitOk;
-  Model& model = freshModel();
+  RunModels& models = freshModels();
   if (settings.writeGazet || settings.writeGbwry || settings.writeText || settings.writeMmdb) {
-    status = convert(settings, model, &settings.printTiming);
+    status = convert(settings, models, &settings.printTiming);
     if (status == kExitBadInput) return status;
   } else if (settings.writeLibrary) {
     settings.printTiming = false;

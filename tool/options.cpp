@@ -28,7 +28,7 @@ po::options_description optionTable() {
   po::options_description table(consoleText("使用说明"), helpLineLength());
   table.add_options()
       ("input,i", po::value<std::string>()->default_value(kDefaultInput),
-       consoleText("输入文件").c_str())
+       consoleText("输入文件: QQwry或ipdb格式, 由内容识别").c_str())
       ("output,o", po::value<std::string>()->default_value(kDefaultOutput),
        consoleText("输出文件").c_str())
       ("lzma,l", consoleText("使用LZMA压缩数据").c_str())
@@ -46,6 +46,14 @@ po::options_description optionTable() {
 std::string boostVersion() {
   return std::to_string(BOOST_VERSION / 100000) + "." + std::to_string(BOOST_VERSION / 100 % 1000) +
          "." + std::to_string(BOOST_VERSION % 100);
+}
+
+// How an ipdb input's fields become the two texts of a place, after the
+// option table.
+void printIpdbMapping() {
+  printLine("ipdb输入: 国家文本是country_name, region_name, city_name, district_name");
+  printLine("  中的非空者以\"–\"相连, 地区文本是isp_domain, 为空时是owner_domain;");
+  printLine("  读CN语言, 没有CN时读偏移最小的语言; GBK中没有的字符换作\"?\".");
 }
 
 void printVersion() {
@@ -116,6 +124,7 @@ bool parseOptions(int argc, const char* const* argv, RunSettings* settings) {
     std::ostringstream help;
     help << table;
     ConsoleLine().raw(help.str()).endNoNewline();
+    printIpdbMapping();
     return true;
   }
   if (given.count("ver")) {

@@ -28,9 +28,13 @@ bool refuseOutput(const RunSettings& settings) {
   return true;
 }
 
-int writeConversion(const RunSettings& settings, Model& model, const InputSummary& input,
-                    bool* printTiming) {
+bool wantsModel6(const RunSettings& settings) { return settings.writeMmdb; }
+bool wantsDetails(const RunSettings& settings) { return settings.writeMmdb; }
+
+int writeConversion(const RunSettings& settings, ConvertedInput& converted, bool* printTiming) {
   const std::string& path = settings.outputPath;
+  Model& model = converted.model;
+  const InputSummary& input = converted.summary;
   if (settings.writeGazet) {
     bool terminal = consoleStream() == ConsoleStream::kStandardError ? standardErrorIsTerminal()
                                                                      : standardOutputIsTerminal();
@@ -46,8 +50,10 @@ int writeConversion(const RunSettings& settings, Model& model, const InputSummar
     if (outcome.size > kGbwryReaderLimit) printGbwryTooLargeWarning();
     printSizeSummary(input, "gbwry", outcome.size);
   } else if (settings.writeMmdb) {
-    // An ipdb input adds its IPv6 model and place details to the export.
-    if (!writeMmdbExport(MmdbInput{&model}, path, input, printTiming)) return kExitFailed;
+    // An ipdb input adds its IPv6 ranges and place fields to the export.
+    const bool ipdb = !converted.model6.ranges.records.empty();
+    MmdbInput mmdb{&model, ipdb ? &converted.model6 : nullptr, ipdb ? &converted.details : nullptr};
+    if (!writeMmdbExport(mmdb, path, input, printTiming)) return kExitFailed;
   } else {
     if (!reportWrite(writeTextListing(model, path), kCannotProduceText)) return kExitFailed;
   }

@@ -65,8 +65,11 @@ Converted convert(Model model, const std::string& output, std::string_view mode,
   settings.writeGbwry = mode == "g";
   settings.writeText = mode == "t";
   Converted run;
+  Model6 noModel6;
+  PlaceDetails noDetails;
+  ConvertedInput converted{model, noModel6, noDetails, input};
   CapturedStdout capture;
-  run.status = writeConversion(settings, model, input, &run.printTiming);
+  run.status = writeConversion(settings, converted, &run.printTiming);
   run.printed = capture.take();
   return run;
 }

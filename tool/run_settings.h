@@ -6,7 +6,7 @@
 namespace gazet {
 
 struct RunSettings {
-  std::string inputPath;     // the QQwry file to read
+  std::string inputPath;     // the database to read (QQwry or ipdb)
   std::string outputPath;    // the file to write
   bool writeGazet = true;    // convert to gazet.dat (the default work)
   bool writeGbwry = false;   // convert to gbwry.dat

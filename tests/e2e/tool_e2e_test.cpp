@@ -26,7 +26,7 @@ const std::string kBanner = "gazet 0.2.2c\n";
 const std::string kHint = "使用\"gazet -h\"命令可查看更多选项\n";
 const std::string kHelp =
     "使用说明:\n"
-    "  -i [ --input ] arg (=qqwry.dat)  输入文件\n"
+    "  -i [ --input ] arg (=qqwry.dat)  输入文件: QQwry或ipdb格式, 由内容识别\n"
     "  -o [ --output ] arg (=gazet.dat) 输出文件\n"
     "  -l [ --lzma ]                    使用LZMA压缩数据\n"
     "  -d [ --discard ] arg             要丢弃的地理地址\n"
@@ -35,7 +35,10 @@ const std::string kHelp =
     "  -t [ --text ]                    生成文本文件\n"
     "  -m [ --mmdb ]                    生成MaxMind DB文件gazet.mmdb\n"
     "  -v [ --ver ]                     显示版本\n"
-    "  -h [ --help ]                    帮助\n";
+    "  -h [ --help ]                    帮助\n"
+    "ipdb输入: 国家文本是country_name, region_name, city_name, district_name\n"
+    "  中的非空者以\"–\"相连, 地区文本是isp_domain, 为空时是owner_domain;\n"
+    "  读CN语言, 没有CN时读偏移最小的语言; GBK中没有的字符换作\"?\".\n";
 
 std::string gbk(const std::string& utf8) {
   std::string out;

@@ -12,7 +12,7 @@ bool readQqwryModel(const std::string& qqwryPath, const std::string& discard, Mo
   SourceImage image;
   if (!loadSource(qqwryPath, &image)) return false;
   *inputSize = image.size;
-  return readSource(image, qqwryPath, discard, model);
+  return readSource(image, qqwryPath, SourceRequest{discard}, model).ok();
 }
 
 bool convertQqwry(const std::string& qqwryPath, const std::string& outputPath, bool useLzma,

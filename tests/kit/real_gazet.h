@@ -10,9 +10,8 @@
 
 namespace gazet {
 
-// The model the tool makes of `qqwryPath` with `discard` as its -d text, and
-// the file's size; false when loading or the walk failed. Both print their
-// usual lines.
+// The model the tool makes of `qqwryPath` (QQwry or ipdb) with `discard` as
+// its -d text, and the file's size; false when loading or the walk failed.
 bool readQqwryModel(const std::string& qqwryPath, const std::string& discard, Model* model,
                     uint32_t* inputSize);
 
