@@ -1,9 +1,12 @@
 // The gazet_* functions of librarudideza.so. Nothing here touches shared
 // state: a handle is read only, every answer goes to the caller's memory.
+#include <cstring>
 #include <new>
 
+#include "common/address6_text.h"
 #include "common/dotted_quad.h"
 #include "common/gazet_version.h"
+#include "library/data_file.h"
 #include "library/database.h"
 
 namespace gazet {
@@ -28,6 +31,9 @@ constexpr StatusText kStatusTexts[] = {
     {"无法解压数据.", "\xCE\xDE\xB7\xA8\xBD\xE2\xD1\xB9\xCA\xFD\xBE\xDD."},
     {"不是IPv4地址", "\xB2\xBB\xCA\xC7IPv4\xB5\xD8\xD6\xB7"},
     {"缺少参数", "\xC8\xB1\xC9\xD9\xB2\xCE\xCA\xFD"},
+    {"没有该地址族的数据", "\xC3\xBB\xD3\xD0\xB8\xC3\xB5\xD8\xD6\xB7\xD7\xE5\xB5\xC4\xCA\xFD\xBE\xDD"},
+    {"两个句柄含有同一地址族的数据",
+     "\xC1\xBD\xB8\xF6\xBE\xE4\xB1\xFA\xBA\xAC\xD3\xD0\xCD\xAC\xD2\xBB\xB5\xD8\xD6\xB7\xD7\xE5\xB5\xC4\xCA\xFD\xBE\xDD"},
 };
 constexpr StatusText kUnknownStatus = {"未知状态", "\xCE\xB4\xD6\xAA\xD7\xB4\xCC\xAC"};
 
@@ -70,9 +76,12 @@ int gazet_open(const char* path, gazet_db** db) {
   if (db == nullptr) return GAZET_BAD_ARGUMENT;
   *db = nullptr;
   if (path == nullptr) return GAZET_BAD_ARGUMENT;
+  gazet::OwnedBytes file;
+  const gazet::LoadStatus read = gazet::readDataFile(path, &file);
+  if (read != gazet::LoadStatus::kLoaded) return gazet::statusCodeOf(read);
   gazet_db* opened = new (std::nothrow) gazet_db;
   if (opened == nullptr) return GAZET_NO_MEMORY;
-  return gazet::finishOpen(opened, gazet::loadGazetData(path, &opened->data), db);
+  return gazet::finishOpen(opened, gazet::loadEitherData(std::move(file), opened), db);
 }
 
 int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db) {
@@ -84,13 +93,14 @@ int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db) {
   if (size != 0) std::memcpy(copy.data.get(), bytes, size);
   gazet_db* opened = new (std::nothrow) gazet_db;
   if (opened == nullptr) return GAZET_NO_MEMORY;
-  return gazet::finishOpen(opened, gazet::loadGazetDataFromBytes(std::move(copy), &opened->data), db);
+  return gazet::finishOpen(opened, gazet::loadEitherData(std::move(copy), opened), db);
 }
 
 void gazet_close(gazet_db* db) { delete db; }
 
 int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer) {
   if (db == nullptr || answer == nullptr) return GAZET_BAD_ARGUMENT;
+  if ((db->families & GAZET_FAMILY_IPV4) == 0) return GAZET_NO_FAMILY;
   const gazet::LookupTable& t = db->data.table;
   gazet::fillAnswer(t, address, gazet::findInterval(t, address), answer);
   return GAZET_OK;
@@ -99,8 +109,11 @@ int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer) {
 int gazet_lookup_text(const gazet_db* db, const char* dotted, gazet_answer* answer) {
   if (db == nullptr || answer == nullptr || dotted == nullptr) return GAZET_BAD_ARGUMENT;
   uint32_t address = 0;
-  if (!gazet::parseDottedQuad(dotted, &address)) return GAZET_BAD_ADDRESS;
-  return gazet_lookup(db, address, answer);
+  if (gazet::parseDottedQuad(dotted, &address)) return gazet_lookup(db, address, answer);
+  // An IPv4-mapped IPv6 text names an IPv4 address too.
+  gazet::Address6 a;
+  if (!gazet::parseAddress6(dotted, std::strlen(dotted), &a) || !gazet::isMappedIpv4(a)) return GAZET_BAD_ADDRESS;
+  return gazet_lookup(db, uint32_t(a.low), answer);
 }
 
 int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t count,
@@ -108,6 +121,7 @@ int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t coun
   if (db == nullptr || (count != 0 && (addresses == nullptr || answers == nullptr))) {
     return GAZET_BAD_ARGUMENT;
   }
+  if ((db->families & GAZET_FAMILY_IPV4) == 0) return GAZET_NO_FAMILY;
   const gazet::LookupTable& t = db->data.table;
   // Positions a chunk at a time, in a buffer on the stack: nothing is allocated.
   constexpr size_t kChunk = 256;
@@ -124,16 +138,12 @@ int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t coun
 
 int gazet_get_info(const gazet_db* db, gazet_info* info) {
   if (db == nullptr || info == nullptr) return GAZET_BAD_ARGUMENT;
+  if ((db->families & GAZET_FAMILY_IPV4) == 0) return gazet_get_info6(db, info);
   const gazet::LookupTable& t = db->data.table;
   gazet_answer edition;
   gazet::fillAnswer(t, 0xFFFFFFFF, uint32_t(t.intervalCount() - 1), &edition);
-  info->record_count = db->data.recordCount;
-  info->built = db->data.dateText;
-  info->packed = db->data.packed ? 1 : 0;
-  info->edition_country = edition.country;
-  info->edition_country_length = edition.country_length;
-  info->edition_area = edition.area;
-  info->edition_area_length = edition.area_length;
+  gazet::fillInfo(db->data.recordCount, db->data.dateText, db->data.packed, edition.country,
+                  edition.country_length, edition.area, edition.area_length, info);
   return GAZET_OK;
 }
 

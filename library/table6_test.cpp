@@ -14,6 +14,7 @@
 #include "tests/kit/gazet6_image_builder.h"
 #include "tests/kit/model6_builder.h"
 #include "tests/kit/owned_copy.h"
+#include "tests/kit/reference6_text.h"
 
 namespace gazet {
 namespace {
@@ -30,18 +31,6 @@ Answered lookUp(const Table6& t, Address6 a) {
   const Answer6& answer = answerAt(t, p);
   return Answered{textOf(t, answer.countryAt, answer.countryLength), textOf(t, answer.areaAt, answer.areaLength),
                   intervalFirst6(t, p), intervalLast6(t, p)};
-}
-
-// The reference's texts of an address, the unknown country as the library names it.
-std::pair<std::string, std::string> referenceTexts(const Gazet6View& view, Address6 a) {
-  ResolvedLocation r;
-  EXPECT_TRUE(resolveAddress6(view, a, &r));
-  auto text = [&](const TextRef& t, bool country) -> std::string {
-    if (t.form == TextForm::kUnknown) return country ? "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD" : "";
-    if (t.form == TextForm::kEmpty) return "";
-    return std::string(reinterpret_cast<const char*>(view.recordArea.data() + t.areaOffset), t.length);
-  };
-  return {text(r.country, true), text(r.area, false)};
 }
 
 Address6 middle(Address6 a, Address6 b) {
@@ -101,7 +90,8 @@ TEST(Table6, AnswersEveryRangeOfWrittenModels) {
           const std::string country(countryText(model, r)), area(areaText(model, r));
           for (Address6 a : {r.start, middle(r.start, r.end), r.end}) {
             const Answered got = lookUp(loaded.table, a);
-            const auto expected = referenceTexts(view, a);
+            std::pair<std::string, std::string> expected;
+            ASSERT_TRUE(referenceTexts6(view, a, &expected));
             EXPECT_EQ(std::make_pair(got.country, got.area), expected);
             if (!r.isEmpty) {
               EXPECT_EQ(std::make_pair(got.country, got.area), std::make_pair(country, area));

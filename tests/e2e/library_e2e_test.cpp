@@ -142,7 +142,10 @@ TEST(LibraryEndToEnd, ExportsNothingButItsFunctions) {
                        "DateTime", "GetAddressInt", "IPCount", "Reload", "ReloadFrom", "_GetAddress",
                        "gazet_open", "gazet_open_bytes", "gazet_close", "gazet_lookup",
                        "gazet_lookup_text", "gazet_lookup_many", "gazet_get_info",
-                       "gazet_status_text", "gazet_status_text_gbk", "gazet_version"}));
+                       "gazet_status_text", "gazet_status_text_gbk", "gazet_version",
+                       // IPv6
+                       "gazet_combine", "gazet_families", "gazet_get_info6", "gazet_lookup6",
+                       "gazet_lookup6_many", "gazet_lookup_text6"}));
 }
 
 constexpr char kPythonHost[] = R"(
