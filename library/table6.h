@@ -33,15 +33,22 @@ constexpr uint16_t kNoStep = 0xFFFF;
 // The shift of a node that holds whole keys: keys 1 and 2 in its step bytes.
 constexpr uint8_t kWholeKeys = 0xFF;
 constexpr unsigned kMaxWholeKeys = 3;
+// In a leaf's count: its base is no interval's start but the address with
+// the longest run of low zero bits above the last start of the leaf before
+// (so that the keys of the levels above end in long runs of zero bits);
+// key 0 continues that interval, whose answer its slot repeats.
+constexpr uint8_t kContinues = 0x80;
 
 struct alignas(64) Node6 {
   uint16_t step[kNode6Steps];  // keys 1 to count - 1: (key - base) >> shift, ascending
   uint8_t shift = 0;           // 0 to 127, or kWholeKeys
-  uint8_t count = 0;           // keys, the base included
+  uint8_t count = 0;           // keys, the base included; kContinues may be added
   uint32_t first = 0;          // inner node: the child of key 0; leaf: the answer slot of key 0
   uint64_t baseHigh = 0, baseLow = 0;
 };
 static_assert(sizeof(Node6) == 64 && offsetof(Node6, shift) == 2 * kNode6Steps);
+
+inline unsigned keyCount(const Node6& n) { return n.count & 0x7Fu; }
 
 // An answer's texts, in the table's text block.
 struct Answer6 {
@@ -110,7 +117,7 @@ inline Address6 wholeKey(const Node6& n, unsigned i) {
 inline uint32_t rank6(const Node6& n, Address6 a) {
   if (n.shift == kWholeKeys) {
     uint32_t k = 0;
-    for (unsigned i = 1; i < n.count; ++i) k += table6_detail::wholeKey(n, i) <= a ? 1u : 0u;
+    for (unsigned i = 1; i < keyCount(n); ++i) k += table6_detail::wholeKey(n, i) <= a ? 1u : 0u;
     return k;
   }
   const uint32_t q = table6_detail::quantised(n, a);
@@ -162,11 +169,21 @@ inline const Answer6& answerAt(const Table6& t, Leaf6Position p) {
 }
 
 // First and last address of the interval a lookup ended at.
-inline Address6 intervalFirst6(const Table6& t, Leaf6Position p) { return nodeKey(t.nodes[p.leaf], p.rank); }
+inline Address6 intervalFirst6(const Table6& t, Leaf6Position p) {
+  const Node6& n = t.nodes[p.leaf];
+  if (p.rank == 0 && (n.count & kContinues) != 0) {
+    const Node6& before = t.nodes[p.leaf - 1];
+    return nodeKey(before, keyCount(before) - 1);
+  }
+  return nodeKey(n, p.rank);
+}
 inline Address6 intervalLast6(const Table6& t, Leaf6Position p) {
   const Node6& n = t.nodes[p.leaf];
-  if (p.rank + 1 < n.count) return predecessor(nodeKey(n, p.rank + 1));
-  if (p.leaf + 1 < t.leafCount) return predecessor(nodeKey(t.nodes[p.leaf + 1], 0));
+  if (p.rank + 1 < keyCount(n)) return predecessor(nodeKey(n, p.rank + 1));
+  if (p.leaf + 1 < t.leafCount) {
+    const Node6& after = t.nodes[p.leaf + 1];
+    return predecessor(nodeKey(after, (after.count & kContinues) != 0 ? 1 : 0));
+  }
   return kTopAddress6;
 }
 

@@ -99,6 +99,10 @@ struct Piece6 {
   Address6 from, to;
   Texts6 texts;
   uint8_t spanFlag = 0;
+  // The answer id of the piece where it covers an address, once asked for
+  // (a detail's: under the span piece `under`, whose texts it may take).
+  uint32_t answer = UINT32_MAX;
+  uint64_t under = 0;
 };
 
 // Reads one index in order, decoding and checking every entry once.
@@ -120,6 +124,7 @@ class Entry6Reader {
       if (predecessor(next.start) < to) to = predecessor(next.start);
     }
     if (!textsOf(offsetAt(position_), frame_, &out->texts, noMemory)) return false;
+    out->answer = UINT32_MAX;
     out->from = position_ == 0 && firstFromZero_ ? Address6{} : frame_.start;
     out->to = to;
     out->spanFlag = frame_.head.spanFlag;
@@ -252,17 +257,35 @@ class TreeBuilder {
     unsigned count = 0;
     unsigned shift = 128;  // the steps so far are multiples of 2^shift
     bool whole = false;
+    bool continues = false;
   };
+
+  // The address above `below` with the most low zero bits that is not
+  // above `key`: `key` with every bit under the highest one in
+  // which the two differ cleared.
+  static Address6 separator(Address6 below, Address6 key) {
+    const uint64_t high = below.high ^ key.high, low = below.low ^ key.low;
+    const unsigned bit = high != 0 ? 127 - unsigned(__builtin_clzll(high)) : 63 - unsigned(__builtin_clzll(low));
+    if (bit >= 64) return Address6{key.high & ~((uint64_t(1) << (bit - 64)) - 1), 0};
+    return Address6{key.high, key.low & ~((uint64_t(1) << bit) - 1)};
+  }
 
   void add(unsigned level, Address6 key, uint32_t payload) {
     Open& o = open_[level];
     if (o.count == 0) {
-      o.keys[0] = key;
-      o.payload[0] = payload;
-      o.count = 1;
+      o.count = 0;
       o.shift = 128;
       o.whole = false;
-      return;
+      o.continues = false;
+      const Address6 base = level == 0 && closed_[0] > 0 ? separator(lastKey_[0], key) : key;
+      o.keys[0] = base;
+      o.payload[0] = lastPayload_[level];
+      o.count = 1;
+      if (base == key) {
+        o.payload[0] = payload;
+        return;
+      }
+      o.continues = true;
     }
     if (!o.whole) {
       const Address6 d = subtractAddress6(key, o.keys[0]);
@@ -296,7 +319,7 @@ class TreeBuilder {
     for (uint16_t& s : n.step) s = kNoStep;
     n.baseHigh = o.keys[0].high;
     n.baseLow = o.keys[0].low;
-    n.count = uint8_t(o.count);
+    n.count = uint8_t(o.count | (level == 0 && o.continues ? kContinues : 0));
     if (o.whole) {
       n.shift = kWholeKeys;
       for (unsigned i = 1; i < o.count; ++i) {
@@ -309,6 +332,8 @@ class TreeBuilder {
         n.step[i - 1] = uint16_t(shiftRight(subtractAddress6(o.keys[i], o.keys[0]), n.shift).low);
       }
     }
+    lastKey_[level] = o.keys[o.count - 1];
+    lastPayload_[level] = o.payload[o.count - 1];
     if (level == 0) {
       n.first = uint32_t(closed_[0]) * kNode6Keys;
       uint32_t* slots = reinterpret_cast<uint32_t*>(slots_.data.get()) + n.first;
@@ -324,6 +349,11 @@ class TreeBuilder {
   }
 
   OwnedBytes nodes_, slots_;
+  // The last key of each level's node closed last, and what it leads to:
+  // a leaf's base is the address with the most low zero bits above it, and
+  // its key 0 continues that interval.
+  Address6 lastKey_[kMaxLevels + 1];
+  uint32_t lastPayload_[kMaxLevels + 1] = {0};
   uint64_t levelAt_[kMaxLevels + 1] = {0};
   uint64_t closed_[kMaxLevels + 1] = {0};
   unsigned levels_ = 0;
@@ -385,6 +415,8 @@ Table6Status buildTable6(const Gazet6View& view, Table6* out) {
   bool haveSpan = spans.next(&s, &noMemory), haveDetail = details.next(&d, &noMemory);
   if ((!haveSpan && !spans.done()) || (!haveDetail && !details.done())) return failed();
   const Texts6 unknown;
+  const uint32_t unknownId = answers.idOf(unknown);
+  uint64_t spanPiece = 1;  // counts the span pieces read, to tell them apart
   uint32_t lastAnswer = UINT32_MAX;
   uint64_t intervals = 0;
   Address6 at{};
@@ -392,6 +424,7 @@ Table6Status buildTable6(const Gazet6View& view, Table6* out) {
     // Pieces that end below the address are behind it.
     while (haveSpan && s.to < at) {
       haveSpan = spans.next(&s, &noMemory);
+      ++spanPiece;
       if (!haveSpan && !spans.done()) return failed();
     }
     while (haveDetail && d.to < at) {
@@ -406,10 +439,21 @@ Table6Status buildTable6(const Gazet6View& view, Table6* out) {
       const Address6 detailLast = detailCovers ? d.to : predecessor(d.from);
       if (detailLast < last) last = detailLast;
     }
-    const Texts6 texts = coveringAnswer<Texts6>(unknown, spanCovers ? &s.texts : nullptr,
-                                                spanCovers ? s.spanFlag : 0, detailCovers ? &d.texts : nullptr,
-                                                inheritedText);
-    const uint32_t id = answers.idOf(texts);
+    // The answer of a piece is looked up once, not at every cut of it:
+    // the span's alone, or the detail's under the span that covers it.
+    const bool detailApplies = detailCovers && detailsApply(spanCovers, spanCovers ? s.spanFlag : 0);
+    Piece6* own = detailApplies ? &d : spanCovers ? &s : nullptr;
+    const uint64_t under = spanCovers ? spanPiece : 0;
+    uint32_t id = unknownId;
+    if (own != nullptr) {
+      if (own->answer == UINT32_MAX || (own == &d && own->under != under)) {
+        own->answer = answers.idOf(coveringAnswer<Texts6>(unknown, spanCovers ? &s.texts : nullptr,
+                                                          spanCovers ? s.spanFlag : 0, detailApplies ? &d.texts : nullptr,
+                                                          inheritedText));
+        own->under = under;
+      }
+      id = own->answer;
+    }
     if (id == UINT32_MAX) return Table6Status::kNoMemory;
     if (id != lastAnswer) {
       tree.add(at, id);
