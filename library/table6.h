@@ -39,7 +39,7 @@ constexpr unsigned kMaxWholeKeys = 3;
 // key 0 continues that interval, whose answer its slot repeats.
 constexpr uint8_t kContinues = 0x80;
 
-struct alignas(64) Node6 {
+struct Node6 {
   uint16_t step[kNode6Steps];  // keys 1 to count - 1: (key - base) >> shift, ascending
   uint8_t shift = 0;           // 0 to 127, or kWholeKeys
   uint8_t count = 0;           // keys, the base included; kContinues may be added
@@ -126,9 +126,9 @@ inline uint32_t rank6(const Node6& n, Address6 a) {
   // its length is the rank.
   const __m128i qv = _mm_set1_epi16(short(q)), zero = _mm_setzero_si128();
   const __m128i* s = reinterpret_cast<const __m128i*>(n.step);
-  const uint64_t m0 = uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_load_si128(s), qv), zero)));
-  const uint64_t m1 = uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_load_si128(s + 1), qv), zero)));
-  const uint64_t m2 = uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_load_si128(s + 2), qv), zero)));
+  const uint64_t m0 = uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_loadu_si128(s), qv), zero)));
+  const uint64_t m1 = uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_loadu_si128(s + 1), qv), zero)));
+  const uint64_t m2 = uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_loadu_si128(s + 2), qv), zero)));
   const uint64_t mask = (m0 | m1 << 16 | m2 << 32) & ((uint64_t(1) << (2 * kNode6Steps)) - 1);
   return uint32_t(__builtin_ctzll(~mask)) / 2;
 #else
