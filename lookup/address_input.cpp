@@ -16,8 +16,10 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
+// Without a leading zero, as the parts of a dotted quad: "012" might be
+// meant as octal elsewhere.
 bool parseDecimal(std::string_view s, uint32_t* out) {
-  if (s.empty() || s.size() > 10) return false;
+  if (s.empty() || s.size() > 10 || (s.size() > 1 && s[0] == '0')) return false;
   uint64_t value = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return false;

@@ -22,7 +22,7 @@ struct ReadAddress {
 
 // Drops a leading UTF-8 byte order mark and the spaces, tabs, CRs and LFs
 // around the text, then reads a dotted quad, or with `integers` also a
-// decimal number of 0 to 4294967295.
+// decimal number of 0 to 4294967295 without leading zeros.
 ReadAddress readAddress(std::string_view input, bool integers);
 
 }  // namespace gazet

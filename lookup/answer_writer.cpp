@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/dotted_address.h"
+#include "lookup/control_escape.h"
 
 namespace gazet {
 namespace {
@@ -60,8 +61,8 @@ const std::string& AnswerWriter::utf8Of(const char* gbk, size_t length) {
 }
 
 void AnswerWriter::appendText(const char* gbk, size_t length) {
-  if (convert_) buffer_ += utf8Of(gbk, length);
-  else buffer_.append(gbk, length);
+  std::string_view text = convert_ ? std::string_view(utf8Of(gbk, length)) : std::string_view(gbk, length);
+  appendControlsEscaped(&buffer_, text);
 }
 
 void AnswerWriter::appendJsonString(std::string_view utf8) {
@@ -92,11 +93,11 @@ void AnswerWriter::endLine() {
   if (buffer_.size() >= kFlushAt) flush();
 }
 
-void AnswerWriter::write(std::string_view address, const gazet_answer& a) {
+void AnswerWriter::write(std::string_view input, uint32_t address, const gazet_answer& a) {
   if (settings_.format == OutputFormat::kJson) {
-    buffer_ += "{\"address\":";
-    appendJsonString(address);
-    buffer_ += ",\"country\":";
+    buffer_ += "{\"address\":\"";
+    appendDotted(&buffer_, address);
+    buffer_ += "\",\"country\":";
     appendJsonText(a.country, a.country_length);
     buffer_ += ",\"area\":";
     appendJsonText(a.area, a.area_length);
@@ -106,7 +107,7 @@ void AnswerWriter::write(std::string_view address, const gazet_answer& a) {
     appendDotted(&buffer_, a.last);
     buffer_ += "\"}";
   } else {
-    buffer_ += address;
+    buffer_ += input;
     buffer_ += '\t';
     appendText(a.country, a.country_length);
     buffer_ += '\t';

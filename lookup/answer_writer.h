@@ -1,9 +1,12 @@
 // gazet-lookup's output: one line per answer, tab-separated or JSON,
 // buffered and written in large pieces. Texts are the library's GBK bytes,
-// converted to UTF-8 once per distinct text when the output is UTF-8.
-// Every write is checked: after a failure the writer writes nothing more.
+// converted to UTF-8 once per distinct text when the output is UTF-8; their
+// control bytes are escaped (JSON's way in JSON, appendControlsEscaped's in
+// the tab form), so that a row never splits. Every write is checked: after
+// a failure the writer writes nothing more.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -25,8 +28,10 @@ class AnswerWriter {
  public:
   AnswerWriter(std::FILE* out, const OutputSettings& settings);
 
-  // `address` is the input as given (without the blanks around it).
-  void write(std::string_view address, const gazet_answer& answer);
+  // The answer for `address`, read from `input` (the input as given,
+  // without the blanks around it): the tab form starts with `input`, JSON's
+  // "address" is the dotted form.
+  void write(std::string_view input, uint32_t address, const gazet_answer& answer);
   void writeInfo(const gazet_info& info);
 
   // Writes out what is buffered; false once any write has failed (errno

@@ -1,9 +1,12 @@
 // The command line of gazet-lookup:
 //   gazet-lookup [--data FILE] [--format tsv|json] [--utf8] [--range] [--int] [IP ...]
-//   gazet-lookup [--data FILE] --info
+//   gazet-lookup [--data FILE] [--format tsv|json] [--utf8] --info
 //   gazet-lookup [--data FILE] --verify QQWRY [--discard TEXT]
 //   gazet-lookup --help | --version
-// Every option that takes a value takes it as the next word or after '='.
+// Read with Boost.Program_options, as gazet's command line is: every option
+// that takes a value takes it as the next word or after '=', each option
+// is given at most once, "--" ends the options, and an option that the way
+// of running does not use is refused rather than ignored.
 #pragma once
 
 #include <string>

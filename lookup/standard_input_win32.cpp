@@ -11,7 +11,10 @@ namespace gazet {
 
 InputRead readStandardInput(char* buffer, size_t size) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  if (in == nullptr || in == INVALID_HANDLE_VALUE) return InputRead{true, 0, {}};  // no input at all
+  // A process started without standard input, as a closed descriptor on POSIX.
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) {
+    return InputRead{false, 0, "error " + std::to_string(ERROR_INVALID_HANDLE)};
+  }
   DWORD got = 0;
   DWORD want = size > UINT32_MAX ? UINT32_MAX : DWORD(size);
   if (ReadFile(in, buffer, want, &got, nullptr)) return InputRead{true, size_t(got), {}};

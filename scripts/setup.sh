@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev libboost-program-options-dev
           liblzma-dev zlib1g-dev libgcrypt20-dev googletest libgtest-dev libbenchmark-dev
           python3 xz-utils locales)
+packages+=(libmaxminddb-dev mmdb-bin python3-maxminddb nginx libnginx-mod-http-geoip2)  # tests: MaxMind DB readers
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()

@@ -7,6 +7,7 @@
 #include "export/gbwry_writer.h"
 #include "export/text_listing.h"
 #include "source/source_reader.h"
+#include "tool/mmdb_export.h"
 #include "tool/options.h"
 #include "tool/platform.h"
 
@@ -32,6 +33,9 @@ int convert(const RunSettings& settings, Model& model, bool* printTiming) {
     outcome = buildGazetFile(model, {settings.outputPath, settings.useLzma, image.size});
   } else if (settings.writeGbwry) {
     outcome = writeGbwryFile(model, settings.outputPath, image.size);
+  } else if (settings.writeMmdb) {
+    // An ipdb input adds its IPv6 model and place details to the input.
+    outcome = writeMmdbExport(MmdbInput{&model}, settings.outputPath, image.size);
   } else {
     outcome = writeTextListing(model, settings.outputPath);
   }
@@ -64,7 +68,7 @@ int runGazet(int argc, const char* const* argv) {
   uint32_t start = tickMilliseconds();
   int status = kExitOk;
   Model& model = freshModel();
-  if (settings.writeGazet || settings.writeGbwry || settings.writeText) {
+  if (settings.writeGazet || settings.writeGbwry || settings.writeText || settings.writeMmdb) {
     status = convert(settings, model, &settings.printTiming);
     if (status == kExitBadInput) return status;
   } else if (settings.writeLibrary) {

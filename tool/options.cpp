@@ -37,6 +37,7 @@ po::options_description optionTable() {
       ("rarudideza,f", consoleText(std::string("生成与此程序版本相配的") + kOwnLibraryFileName).c_str())
       ("gbwry,g", consoleText("生成gbwry.dat文件").c_str())
       ("text,t", consoleText("生成文本文件").c_str())
+      ("mmdb,m", consoleText("生成MaxMind DB文件gazet.mmdb").c_str())
       ("ver,v", consoleText("显示版本").c_str())
       ("help,h", consoleText("帮助").c_str());
   return table;
@@ -106,6 +107,10 @@ bool parseOptions(int argc, const char* const* argv, RunSettings* settings) {
     settings->writeGazet = false;
     settings->writeText = true;
     if (settings->outputPath == kDefaultOutput) settings->outputPath = "ipdata.txt";
+  } else if (given.count("mmdb")) {
+    settings->writeGazet = false;
+    settings->writeMmdb = true;
+    if (settings->outputPath == kDefaultOutput) settings->outputPath = "gazet.mmdb";
   } else if (given.count("lzma")) {
     settings->useLzma = true;
   }

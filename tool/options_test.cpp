@@ -30,13 +30,14 @@ Parsed parse(std::vector<const char*> args) {
 }
 
 // The work a run does, as one letter: z gazet.dat, g gbwry.dat, t text,
-// f library, - nothing.
+// m MaxMind DB, f library, - nothing.
 char workOf(const RunSettings& s) {
-  int selected = s.writeGazet + s.writeGbwry + s.writeText + s.writeLibrary;
+  int selected = s.writeGazet + s.writeGbwry + s.writeText + s.writeMmdb + s.writeLibrary;
   if (selected > 1) return '?';
   if (s.writeGazet) return 'z';
   if (s.writeGbwry) return 'g';
   if (s.writeText) return 't';
+  if (s.writeMmdb) return 'm';
   if (s.writeLibrary) return 'f';
   return '-';
 }
@@ -65,6 +66,10 @@ TEST(ParseOptionsTest, SelectsOneWorkAndItsOutput) {
       {{"--discard", " IANA "}, 'z', false, true, "qqwry.dat", "gazet.dat", " IANA ", ""},
       {{"-f", "-d", "IANA", "-g", "-t", "-l"}, 'f', false, false, "qqwry.dat", "gazet.dat", "", ""},
       {{"--rarudideza", "-o", "x"}, 'f', false, false, "qqwry.dat", "x", "", ""},
+      {{"-m", "-l"}, 'm', false, true, "qqwry.dat", "gazet.mmdb", "", ""},
+      {{"--mmdb", "-o", "x.mmdb"}, 'm', false, true, "qqwry.dat", "x.mmdb", "", ""},
+      {{"-m", "-t"}, 't', false, true, "qqwry.dat", "ipdata.txt", "", ""},
+      {{"-f", "-m"}, 'f', false, false, "qqwry.dat", "gazet.dat", "", ""},
   };
   for (const Case& c : cases) {
     std::string name;

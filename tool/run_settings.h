@@ -11,6 +11,7 @@ struct RunSettings {
   bool writeGazet = true;    // convert to gazet.dat (the default work)
   bool writeGbwry = false;   // convert to gbwry.dat
   bool writeText = false;    // write the text listing
+  bool writeMmdb = false;    // write the MaxMind DB export
   bool useLzma = false;      // pack gazet.dat with LZMA
   bool writeLibrary = false; // write the lookup library next to the tool
   std::string discardText;   // place text the walk turns into the empty text (GBK bytes)

@@ -112,7 +112,10 @@ int gazet_open(const char* path, gazet_db** db);
  * caller may free them afterwards). */
 int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db);
 
-/* Releases a handle and everything its answers point to. NULL is ignored. */
+/* Releases a handle and everything its answers point to. NULL is ignored.
+ * Closing a handle a second time, or passing it to any function after
+ * gazet_close, is undefined, as for free(): its memory may already serve
+ * something else. */
 void gazet_close(gazet_db* db);
 
 /* The place of an address given as a number. GAZET_OK, or

@@ -33,6 +33,7 @@ const std::string kHelp =
     "  -f [ --rarudideza ]              生成与此程序版本相配的librarudideza.so\n"
     "  -g [ --gbwry ]                   生成gbwry.dat文件\n"
     "  -t [ --text ]                    生成文本文件\n"
+    "  -m [ --mmdb ]                    生成MaxMind DB文件gazet.mmdb\n"
     "  -v [ --ver ]                     显示版本\n"
     "  -h [ --help ]                    帮助\n";
 

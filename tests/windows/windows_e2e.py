@@ -374,6 +374,36 @@ class Library(Workspace):
                 lrc, lout = run_linux([linux_lookup, "--data", data, "202.96.0.1"], cwd=host)
                 self.assertEqual((wrc, wout.replace(b"\r\n", b"\n")), (lrc, lout))
 
+    def test_lookup_host_ends_quietly_on_a_closed_pipe_and_refuses_unreadable_input(self):
+        """A reader that closes the pipe (| head -1) ends the run without a
+        message, with the status a shell gives SIGPIPE's end on Linux; an
+        input that cannot be read has a status of its own."""
+        host = self.host_folder("pipe")
+        shutil.copy(os.path.join(ARGS.windows_build, "library", "gazet-lookup.exe"), host)
+        rc, out = run_windows([windows_tool(), "-i", self.fixture, "-o", "gazet.dat"], cwd=host)
+        self.assertEqual(rc, 0, out)
+        lookup = [ARGS.wine, os.path.join(host, "gazet-lookup.exe")]
+        lines = os.path.join(host, "lines.txt")
+        with open(lines, "wb") as f:
+            f.write(b"1.2.3.4\n" * 200000)  # far more answers than a pipe holds
+        with open(lines, "rb") as stdin:
+            run = subprocess.Popen(lookup, cwd=host, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            first = run.stdout.readline()
+            run.stdout.close()
+            err = run.stderr.read()
+            run.wait(timeout=600)
+        self.assertTrue(first.startswith(b"1.2.3.4\t"), first)
+        self.assertEqual((run.returncode, err), (141, b""))
+
+        folder = os.open(host, os.O_RDONLY)
+        try:
+            r = subprocess.run(lookup, cwd=host, stdin=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               timeout=600)
+        finally:
+            os.close(folder)
+        self.assertEqual((r.returncode, r.stdout), (6, b""), r.stderr)
+        self.assertTrue(r.stderr.startswith(gbk("读入标准输入失败: ")), r.stderr)
+
     def test_load_failures_raise_the_message_box_and_answer_not_loaded(self):
         if shutil.which("xvfb-run") is None:
             self.skipTest("no xvfb-run")

@@ -1,0 +1,140 @@
+#include "export/mmdb_records.h"
+
+#include <array>
+#include <string>
+
+#include "common/console.h"
+
+namespace gazet {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Every text of the pool converted in one call: the texts joined by zero
+// bytes, which no text holds and which both charsets keep as they are.
+// Empty when a text is no GBK (the caller converts them one by one).
+std::vector<std::string> convertAll(const TextPool& pool) {
+  std::string joined;
+  joined.reserve(pool.totalBytes);
+  for (const TextEntry& e : pool.entries) {
+    joined.append(e.text);
+    joined.push_back('\0');
+  }
+  std::string utf8;
+  std::vector<std::string> texts;
+  if (!gbkToUtf8(joined, &utf8)) return texts;
+  texts.reserve(pool.entries.size());
+  size_t from = 0;
+  for (size_t end = utf8.find('\0'); end != std::string::npos; end = utf8.find('\0', from)) {
+    texts.emplace_back(utf8, from, end - from);
+    from = end + 1;
+  }
+  if (texts.size() != pool.entries.size()) texts.clear();
+  return texts;
+}
+
+}  // namespace
+
+std::string utf8OfGbk(std::string_view gbk) {
+  std::string utf8;
+  if (gbkToUtf8(gbk, &utf8)) return utf8;
+  utf8.clear();
+  for (size_t i = 0; i < gbk.size();) {
+    const unsigned char c = static_cast<unsigned char>(gbk[i]);
+    std::string one;
+    if (c < 0x80) {
+      utf8 += char(c);
+      i += 1;
+    } else if (i + 1 < gbk.size() && gbkToUtf8(gbk.substr(i, 2), &one) && !one.empty()) {
+      utf8 += one;
+      i += 2;
+    } else {
+      utf8 += kReplacement;
+      i += 1;
+    }
+  }
+  return utf8;
+}
+
+MmdbRecords::MmdbRecords(MmdbDataSection& data, const PlaceDetails* details)
+    : data_(data), details_(details) {
+  gazet_ = data.string("gazet");
+  country_ = data.string("country");
+  area_ = data.string("area");
+  continent_ = data.string("continent");
+  code_ = data.string("code");
+  isoCode_ = data.string("iso_code");
+  names_ = data.string("names");
+  zhCn_ = data.string("zh-CN");
+  subdivisions_ = data.string("subdivisions");
+  city_ = data.string("city");
+  district_ = data.string("district");
+  traits_ = data.string("traits");
+  isp_ = data.string("isp");
+  organization_ = data.string("organization");
+  if (details == nullptr) return;
+  placeTexts_.reserve(details->texts.entries.size());
+  for (const TextEntry& e : details->texts.entries) {
+    placeTexts_.push_back(e.text.empty() ? kNoValue : data.string(e.text));
+  }
+}
+
+const std::vector<MmdbDataSection::ValueId>& MmdbRecords::utf8ValuesOf(const TextPool& gbkTexts) {
+  for (const ConvertedPool& c : converted_) {
+    if (c.pool == &gbkTexts) return c.values;
+  }
+  std::vector<std::string> utf8 = convertAll(gbkTexts);
+  std::vector<ValueId> values;
+  values.reserve(gbkTexts.entries.size());
+  for (size_t i = 0; i < gbkTexts.entries.size(); ++i) {
+    values.push_back(data_.string(utf8.empty() ? utf8OfGbk(gbkTexts.entries[i].text) : utf8[i]));
+  }
+  converted_.push_back(ConvertedPool{&gbkTexts, std::move(values)});
+  return converted_.back().values;
+}
+
+MmdbDataSection::ValueId MmdbRecords::single(ValueId key, ValueId value) {
+  if (value == kNoValue) return kNoValue;
+  const MmdbDataSection::Pair pair{key, value};
+  return data_.map({&pair, 1});
+}
+
+MmdbDataSection::ValueId MmdbRecords::field(uint32_t placeText) { return placeTexts_[placeText]; }
+
+MmdbDataSection::ValueId MmdbRecords::names(uint32_t placeText) {
+  return single(names_, single(zhCn_, field(placeText)));
+}
+
+MmdbDataSection::ValueId MmdbRecords::recordOf(const TextPool& texts, const LocationEntry& location,
+                                               uint32_t placeId) {
+  const std::vector<ValueId>& utf8 = utf8ValuesOf(texts);
+  const MmdbDataSection::Pair answer[] = {{country_, utf8[location.countryId]},
+                                          {area_, utf8[location.areaId]}};
+  std::array<MmdbDataSection::Pair, 8> pairs;
+  size_t n = 0;
+  pairs[n++] = {gazet_, data_.map(answer)};
+  if (placeId != kNoPlace && details_ != nullptr) {
+    const PlaceFields& f = details_->places[placeId];
+    auto add = [&](ValueId key, ValueId value) {
+      if (value != kNoValue) pairs[n++] = {key, value};
+    };
+    // Maps of two optional pairs.
+    auto both = [&](ValueId key1, ValueId value1, ValueId key2, ValueId value2) {
+      MmdbDataSection::Pair two[2];
+      size_t k = 0;
+      if (value1 != kNoValue) two[k++] = {key1, value1};
+      if (value2 != kNoValue) two[k++] = {key2, value2};
+      return k == 0 ? kNoValue : data_.map({two, k});
+    };
+    add(continent_, single(code_, field(f[kContinentCode])));
+    add(country_, both(isoCode_, field(f[kCountryCode]), names_, single(zhCn_, field(f[kCountryName]))));
+    const ValueId region = names(f[kRegionName]);
+    if (region != kNoValue) add(subdivisions_, data_.array({&region, 1}));
+    add(city_, names(f[kCityName]));
+    add(district_, names(f[kDistrictName]));
+    add(traits_, both(isp_, field(f[kIspDomain]), organization_, field(f[kOwnerDomain])));
+  }
+  return data_.map({pairs.data(), n});
+}
+
+}  // namespace gazet
