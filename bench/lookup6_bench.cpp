@@ -123,13 +123,38 @@ void BM_Core6DescentRandom(benchmark::State& state) {
   const Table6& t = d->handle->data6.table;
   size_t i = 0;
   for (auto _ : state) {
-    const Answer6& a = answerAt(t, findLeaf6(t, d->parsed[i]));
-    benchmark::DoNotOptimize(t.texts[a.countryAt] + t.texts[a.areaAt]);
+    const Answer6 a = findInterval6(t, d->parsed[i]).answer;
+    benchmark::DoNotOptimize(*text6At(t, countryOf(a)) + *text6At(t, areaOf(a)));
     i = (i + 1) & (kAddresses - 1);
   }
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_Core6DescentRandom);
+
+// One dependent read of memory at a time, a random line of 64 MiB each
+// (in the byte heap's huge pages, as the tables): the latency the lookups
+// above wait for, measured in the same run.
+void BM_DependentMemoryRead(benchmark::State& state) {
+  constexpr size_t kLines = size_t(1) << 20;
+  static OwnedBytes block = [] {
+    OwnedBytes b;
+    if (!b.allocate(kLines * 64)) return b;
+    std::vector<uint64_t> order(kLines);
+    for (size_t i = 0; i < kLines; ++i) order[i] = i;
+    std::mt19937_64 random(7);
+    for (size_t i = kLines - 1; i > 0; --i) std::swap(order[i], order[random() % (i + 1)]);
+    uint64_t* chain = reinterpret_cast<uint64_t*>(b.data.get());
+    for (size_t i = 0; i < kLines; ++i) chain[order[i] * 8] = order[(i + 1) % kLines] * 8;
+    return b;
+  }();
+  const uint64_t* next = reinterpret_cast<const uint64_t*>(block.data.get());
+  uint64_t at = 0;
+  for (auto _ : state) {
+    at = next[at];
+    benchmark::DoNotOptimize(at);
+  }
+}
+BENCHMARK(BM_DependentMemoryRead);
 
 void openFile(benchmark::State& state, bool packed) {
   Real6* d = real6(state);

@@ -73,13 +73,6 @@ Address6 shiftRight(Address6 a, unsigned n) {
   return Address6{a.high >> n, a.low >> n | a.high << (64 - n)};
 }
 
-Address6 shiftLeft(Address6 a, unsigned n) {
-  if (n >= 128) return Address6{};
-  if (n >= 64) return Address6{a.low << (n - 64), 0};
-  if (n == 0) return a;
-  return Address6{a.high << n | a.low >> (64 - n), a.low << n};
-}
-
 // Bytes that hold a: 0 for 0.
 unsigned byteWidth(Address6 a) {
   if (a.high != 0) return 16 - unsigned(__builtin_clzll(a.high)) / 8;
@@ -114,15 +107,25 @@ bool decodeLength6(const uint8_t* p, uint8_t code, Address6* length) {
     return true;
   }
   const unsigned ones = p[0];
-  if (ones > 128) return false;
-  uint8_t bytes[16] = {};
-  std::memcpy(bytes, p + 1, kLength6RestWidths[code]);
-  const Address6 rest = getAddress6(bytes);
-  // No bit of rest may be shifted out.
-  if (shiftRight(shiftLeft(rest, ones), ones) != rest) return false;
-  const Address6 low = ones == 0 ? Address6{} : predecessor(shiftLeft(Address6{0, 1}, ones));
-  const Address6 high = shiftLeft(rest, ones);
-  *length = Address6{high.high | low.high, high.low | low.low};
+  const unsigned width = kLength6RestWidths[code];
+  const uint64_t restLow = width >= 8 ? getU64(p + 1) : getUVar(p + 1, width);
+  const uint64_t restHigh = width == 16 ? getU64(p + 9) : 0;
+  // rest * 2^ones + 2^ones - 1, no bit of rest shifted out of 128 bits.
+  Address6 l;
+  if (ones == 0) {
+    l = Address6{restHigh, restLow};
+  } else if (ones < 64) {
+    if ((restHigh >> (64 - ones)) != 0) return false;
+    l = Address6{restHigh << ones | restLow >> (64 - ones), restLow << ones | ((uint64_t(1) << ones) - 1)};
+  } else if (ones < 128) {
+    const unsigned s = ones - 64;
+    if (restHigh != 0 || (s != 0 && (restLow >> (64 - s)) != 0)) return false;
+    l = Address6{restLow << s | ((uint64_t(1) << s) - 1), UINT64_MAX};
+  } else {
+    if (ones > 128 || restHigh != 0 || restLow != 0) return false;
+    l = kTopAddress6;
+  }
+  *length = l;
   return true;
 }
 
@@ -132,7 +135,7 @@ bool decodeRecord6(ByteSpan area, uint32_t offset, DecodedRecord6* out) {
   out->head = frame.head;
   out->start = frame.start;
   out->end = frame.end;
-  auto measure = [area](uint32_t at, uint32_t* length) {
+  auto measure = [area](uint64_t at, uint32_t* length) {
     size_t n = 0;
     if (!findTextEnd(area, at, &n)) return false;
     *length = uint32_t(n);

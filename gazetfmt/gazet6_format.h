@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/address6.h"
 #include "common/coding.h"
@@ -91,12 +92,27 @@ constexpr size_t kMaxStart6FieldSize = 1 + 16;
 // Writes the shortest start field of `start` at dst; returns its size.
 size_t encodeStart6(Address6 start, uint8_t* dst);
 
+// The address whose first n bytes (0 to 16), in network order, are at p,
+// the others zero. With `sixteen` the caller has 16 bytes at p, read whole
+// and masked; else only the n.
+inline Address6 getStart6(const uint8_t* p, unsigned n, bool sixteen) {
+  uint8_t bytes[16] = {};
+  if (!sixteen) {
+    std::memcpy(bytes, p, n);
+    p = bytes;
+  }
+  // Network order is big-endian: the little-endian halves, byte-swapped.
+  const uint64_t high = __builtin_bswap64(getU64(p)), low = __builtin_bswap64(getU64(p + 8));
+  // The top b bytes of a half (b from 0 to 8).
+  auto top = [](unsigned b) { return b == 0 ? 0 : ~uint64_t(0) << (64 - 8 * b); };
+  return Address6{high & top(n < 8 ? n : 8), low & top(n <= 8 ? 0 : n - 8)};
+}
+
 // A 128-bit number, little-endian, low half first (the rest of a length field).
 inline void putAddress6(uint8_t* dst, Address6 a) {
   putU64(dst, a.low);
   putU64(dst + 8, a.high);
 }
-inline Address6 getAddress6(const uint8_t* p) { return Address6{getU64(p + 8), getU64(p)}; }
 
 // References in a body are u32 area offsets.
 constexpr size_t kArea6RefSize = 4;

@@ -15,6 +15,7 @@
 #include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/owned_copy.h"
 #include "tests/kit/reference6_text.h"
+#include "tests/kit/table6_texts.h"
 
 namespace gazet {
 namespace {
@@ -153,9 +154,9 @@ void expectReferenceAnswers(const Bytes& plain, const LoadedData6& data) {
   for (Address6 a : probes(plain)) {
     std::pair<std::string, std::string> expected;
     ASSERT_TRUE(referenceTexts6(view, a, &expected));
-    const Answer6& got = answerAt(data.table, findLeaf6(data.table, a));
-    EXPECT_EQ(std::string(data.table.texts + got.countryAt, got.countryLength), expected.first);
-    EXPECT_EQ(std::string(data.table.texts + got.areaAt, got.areaLength), expected.second);
+    const Table6Answer got = table6Answer(data.table, a);
+    EXPECT_EQ(got.country, expected.first);
+    EXPECT_EQ(got.area, expected.second);
   }
 }
 

@@ -24,14 +24,13 @@ namespace {
 
 unsigned familyOf(Address6 a) { return isMappedIpv4(a) ? GAZET_FAMILY_IPV4 : GAZET_FAMILY_IPV6; }
 
-void fillAnswer6(const Table6& t, Leaf6Position p, gazet_answer6* out) {
-  const Answer6& a = answerAt(t, p);
-  out->country = t.texts + a.countryAt;
-  out->country_length = a.countryLength;
-  out->area = t.texts + a.areaAt;
-  out->area_length = a.areaLength;
-  address6ToBytes(intervalFirst6(t, p), out->first);
-  address6ToBytes(intervalLast6(t, p), out->last);
+void fillAnswer6(const Table6& t, const Interval6& i, gazet_answer6* out) {
+  out->country = text6At(t, countryOf(i.answer));
+  out->country_length = text6Length(t, countryOf(i.answer));
+  out->area = text6At(t, areaOf(i.answer));
+  out->area_length = text6Length(t, areaOf(i.answer));
+  address6ToBytes(i.first, out->first);
+  address6ToBytes(i.last, out->last);
 }
 
 // An IPv4-mapped address from the IPv4 data, its bounds mapped.
@@ -51,7 +50,7 @@ int lookUp(const gazet_db* db, Address6 a, gazet_answer6* answer) {
   if (isMappedIpv4(a)) {
     fillMapped(db, a, answer);
   } else {
-    fillAnswer6(db->data6.table, findLeaf6(db->data6.table, a), answer);
+    fillAnswer6(db->data6.table, findInterval6(db->data6.table, a), answer);
   }
   return GAZET_OK;
 }
@@ -68,7 +67,7 @@ int gazet_get_info6(const gazet_db* db, gazet_info* info) {
   if ((db->families & GAZET_FAMILY_IPV6) == 0) return GAZET_NO_FAMILY;
   const gazet::Table6& t = db->data6.table;
   gazet_answer6 edition;
-  gazet::fillAnswer6(t, gazet::findLeaf6(t, gazet::kTopAddress6), &edition);
+  gazet::fillAnswer6(t, gazet::findInterval6(t, gazet::kTopAddress6), &edition);
   gazet::fillInfo(db->data6.recordCount, db->data6.dateText, db->data6.packed, edition.country,
                   edition.country_length, edition.area, edition.area_length, info);
   return GAZET_OK;
@@ -104,7 +103,7 @@ int gazet_lookup6_many(const gazet_db* db, const uint8_t* addresses, size_t coun
   constexpr size_t kChunk = 256;
   gazet::Address6 wanted[kChunk];
   size_t at[kChunk];
-  gazet::Leaf6Position found[kChunk];
+  gazet::Interval6 found[kChunk];
   for (size_t done = 0; done < count; done += kChunk) {
     const size_t n = count - done < kChunk ? count - done : kChunk;
     size_t k = 0;
@@ -119,7 +118,7 @@ int gazet_lookup6_many(const gazet_db* db, const uint8_t* addresses, size_t coun
     }
     if (k == 0) continue;
     const gazet::Table6& t = db->data6.table;
-    gazet::findLeaves6(t, wanted, k, found);
+    gazet::findIntervals6(t, wanted, k, found);
     for (size_t j = 0; j < k; ++j) gazet::fillAnswer6(t, found[j], &answers[at[j]]);
   }
   return GAZET_OK;

@@ -1,13 +1,20 @@
 // The form of a gazet6.dat image that IPv6 lookups run on, built once at
 // load after every record of the image has been checked: the address space
-// cut into intervals of one answer each, found through a static search
-// tree of 64-byte nodes. A node holds a 128-bit base (its first key) and
-// up to 21 more keys as 16-bit steps from it in units of 2^shift, so that
-// one cache line decides among 22 children; the starts of real ranges end
-// in long runs of zero bits, which the shift takes away. Where steps do not
-// fit, a node holds two whole keys instead. A lookup descends the few
-// levels (the upper ones stay in the cache), reads the leaf's answer slot
-// and the answer; it allocates nothing and checks nothing.
+// cut into intervals of one answer each.
+//
+// The intervals are found by the high 64 bits of their starts. Each
+// distinct high half is a key of a static search tree laid out level by
+// level: inner nodes of eight keys in one cache line, the first keys of
+// their second to ninth child, so that a node's rank (how many of its keys
+// are not above the address's high half) is the child to descend to;
+// leaves of eight keys in one line, their eight values in the next. The
+// ranks are counted without branches. The upper levels, a few hundred KiB,
+// stay in the caches: a lookup waits for memory at the leaf and at the
+// texts. A key's value is the answer of the one interval that starts at
+// its /64 (nearly every key of real data), or names the group of intervals
+// that start inside that /64, whose low halves a short binary search then
+// reads. The texts lie side by side in a block of their own. A lookup
+// allocates nothing and checks nothing.
 #pragma once
 
 #include <cstddef>
@@ -18,178 +25,216 @@
 #include "gazetfmt/gazet6_view.h"
 #include "library/owned_bytes.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace gazet {
 
-constexpr unsigned kNode6Steps = 21;
-constexpr unsigned kNode6Keys = kNode6Steps + 1;
-// The largest step a node stores; an unused step holds kNoStep, which no
-// quantised address reaches.
-constexpr uint16_t kMaxStep = 0xFFFE;
-constexpr uint16_t kNoStep = 0xFFFF;
-// The shift of a node that holds whole keys: keys 1 and 2 in its step bytes.
-constexpr uint8_t kWholeKeys = 0xFF;
-constexpr unsigned kMaxWholeKeys = 3;
-// In a leaf's count: its base is no interval's start but the address with
-// the longest run of low zero bits above the last start of the leaf before
-// (so that the keys of the levels above end in long runs of zero bits);
-// key 0 continues that interval, whose answer its slot repeats.
-constexpr uint8_t kContinues = 0x80;
+constexpr unsigned kNode6Keys = 8;
+constexpr unsigned kNode6Children = kNode6Keys + 1;
+// Levels above the leaves: 8 * 9^10 keys pass the most an image below
+// 4 GiB can make (two for each of its index entries, and one).
+constexpr unsigned kMaxInnerLevels6 = 10;
 
-struct Node6 {
-  uint16_t step[kNode6Steps];  // keys 1 to count - 1: (key - base) >> shift, ascending
-  uint8_t shift = 0;           // 0 to 127, or kWholeKeys
-  uint8_t count = 0;           // keys, the base included; kContinues may be added
-  uint32_t first = 0;          // inner node: the child of key 0; leaf: the answer slot of key 0
-  uint64_t baseHigh = 0, baseLow = 0;
+struct Inner6 {
+  uint64_t key[kNode6Keys];  // missing keys are UINT64_MAX
 };
-static_assert(sizeof(Node6) == 64 && offsetof(Node6, shift) == 2 * kNode6Steps);
+// An interval's answer: the country text in the low 32 bits, the area text
+// in the high 32. A text is its offset in Table6::texts (the low
+// `offsetBits` bits) and above it its byte length, the largest value there
+// (Table6::measured) standing for "measure it". As a leaf's value, a
+// country of kGroupMark names the group in the area's place instead.
+using Answer6 = uint64_t;
+constexpr uint32_t kGroupMark = UINT32_MAX;
 
-inline unsigned keyCount(const Node6& n) { return n.count & 0x7Fu; }
+struct Leaf6 {
+  uint64_t key[kNode6Keys];  // ascending; missing keys are UINT64_MAX
+  Answer6 value[kNode6Keys];
+};
+static_assert(sizeof(Inner6) == 64 && sizeof(Leaf6) == 128);
 
-// An answer's texts, in the table's text block.
-struct Answer6 {
-  uint32_t countryAt = 0, countryLength = 0;
-  uint32_t areaAt = 0, areaLength = 0;
+// The intervals that start inside one /64 (more than one, or one not at
+// its first address): their low halves are the keys of a tree of their
+// own, of the same nodes, whose values are their answers; the group's
+// leaves lie from leafAt on, its inner levels from innerAt on, the root
+// first.
+struct Group6 {
+  uint32_t leafAt = 0;
+  uint32_t count = 0;  // members
+  uint32_t innerAt = 0;
+  uint32_t height = 0;
 };
 
 struct Table6 {
-  // Leaves (position 0 on), then the inner levels from the lowest up; the
-  // root is the last node. A level-1 node's children are leaves, a higher
-  // node's the nodes of the level below, each by its position here.
-  OwnedBytes nodeBlock;
-  const Node6* nodes = nullptr;
-  uint32_t leafCount = 0;
-  uint32_t root = 0;
-  uint32_t height = 0;  // inner levels above the leaves
-  OwnedBytes slotBlock;  // kNode6Keys answer ids per leaf
-  const uint32_t* slots = nullptr;
-  OwnedBytes answerBlock;
-  const Answer6* answers = nullptr;
-  uint32_t answerCount = 0;
-  OwnedBytes textBlock;  // the empty text, the unknown country text, then each text of the file once
+  OwnedBytes leafBlock;
+  const Leaf6* leaves = nullptr;
+  uint32_t keyCount = 0;  // the first key is 0: the first interval starts at ::
+  // The inner levels in one block, from the root down: inner[l] is level
+  // l + 1 above the leaves; `height` of them.
+  OwnedBytes innerBlock;
+  const Inner6* inner[kMaxInnerLevels6] = {};
+  uint32_t height = 0;
+  // The groups, and the nodes of their trees.
+  OwnedBytes groupBlock;
+  const Group6* groups = nullptr;
+  OwnedBytes groupLeafBlock, groupInnerBlock;
+  const Leaf6* groupLeaves = nullptr;
+  const Inner6* groupInner = nullptr;
+  // The empty text and the unknown country text, then each text the
+  // records name, once.
+  OwnedBytes textBlock;
   const char* texts = nullptr;
+  unsigned offsetBits = 1;
+  uint32_t measured = 0;  // the length field's largest value
   uint64_t intervalCount = 0;
 };
 
 // Checks every index entry and record of the view (starts strictly
 // ascending in each index, every record decodable with everything it names
-// inside the record area) and builds the table. kDamaged when a check
-// fails, kNoMemory when memory is short; `out` is then unspecified.
+// inside the record area) and builds the table, which keeps nothing of the
+// image. kDamaged when a check fails, kNoMemory when memory is short; `out`
+// is then unspecified.
 enum class Table6Status { kBuilt, kDamaged, kNoMemory };
 Table6Status buildTable6(const Gazet6View& view, Table6* out);
 
-namespace table6_detail {
-
-#if defined(__SIZEOF_INT128__)
-__extension__ typedef unsigned __int128 Wide;
-inline Wide wide(Address6 a) { return Wide(a.high) << 64 | a.low; }
-#endif
-
-// (a - base) >> shift, saturated at kMaxStep; a is not below the base.
-inline uint32_t quantised(const Node6& n, Address6 a) {
-#if defined(__SIZEOF_INT128__)
-  const Wide d = (wide(a) - (Wide(n.baseHigh) << 64 | n.baseLow)) >> n.shift;
-  return d > kMaxStep ? kMaxStep : uint32_t(d);
-#else
-  const uint64_t low = a.low - n.baseLow;
-  const uint64_t high = a.high - n.baseHigh - (a.low < n.baseLow ? 1 : 0);
-  const unsigned s = n.shift;
-  const uint64_t qh = s >= 64 ? 0 : high >> s;
-  const uint64_t ql = s >= 64 ? high >> (s - 64) : s == 0 ? low : (low >> s | high << (64 - s));
-  return qh != 0 || ql > kMaxStep ? kMaxStep : uint32_t(ql);
-#endif
+// How many of the eight keys are not above `q`.
+inline unsigned rank6(const uint64_t* keys, uint64_t q) {
+  unsigned r = 0;
+  for (unsigned t = 0; t < kNode6Keys; ++t) r += keys[t] <= q ? 1u : 0u;
+  return r;
 }
 
-inline Address6 wholeKey(const Node6& n, unsigned i) {
-  uint64_t v[2];
-  std::memcpy(v, reinterpret_cast<const uint8_t*>(n.step) + 16 * (i - 1), 16);
-  return Address6{v[0], v[1]};
+// The key of the leaves whose /64 holds the address's high half: the last
+// key not above it. UINT64_MAX, which the padding keys equal, is the last
+// key's.
+inline uint32_t findKey6(const Table6& t, uint64_t high) {
+  if (high == UINT64_MAX) return t.keyCount - 1;
+  size_t m = 0;
+  for (uint32_t l = t.height; l > 0; --l) m = m * kNode6Children + rank6(t.inner[l - 1][m].key, high);
+  return uint32_t(m * kNode6Keys + rank6(t.leaves[m].key, high) - 1);
+}
+
+inline uint64_t key6At(const Table6& t, uint32_t k) { return t.leaves[k / kNode6Keys].key[k % kNode6Keys]; }
+inline Answer6 value6At(const Table6& t, uint32_t k) { return t.leaves[k / kNode6Keys].value[k % kNode6Keys]; }
+
+inline uint32_t countryOf(Answer6 a) { return uint32_t(a); }
+inline uint32_t areaOf(Answer6 a) { return uint32_t(a >> 32); }
+inline bool isGroup6(Answer6 value) { return countryOf(value) == kGroupMark; }
+
+// Nodes of the levels above `leaves` leaves (a tree of `leaves` * 8
+// keys); perLevel[l], if asked for, the nodes of level l (0: the leaves).
+inline uint64_t innerNodes6(uint64_t leaves, uint64_t* perLevel = nullptr, uint32_t* height = nullptr) {
+  uint64_t total = 0;
+  uint32_t levels = 0;
+  if (perLevel != nullptr) perLevel[0] = leaves;
+  for (uint64_t c = leaves; c > 1;) {
+    c = (c + kNode6Children - 1) / kNode6Children;
+    if (perLevel != nullptr) perLevel[++levels] = c;
+    total += c;
+  }
+  if (height != nullptr) *height = levels;
+  return total;
+}
+
+// The group's inner levels, the root first, and the number of nodes of
+// each (perLevel[l]: level l, 0 the leaves).
+inline const Inner6* groupLevels6(const Table6& t, const Group6& g, uint64_t* perLevel) {
+  innerNodes6((g.count + kNode6Keys - 1) / kNode6Keys, perLevel);
+  return t.groupInner + g.innerAt;
+}
+
+// The low half a group's members are searched for: above the key's /64
+// (a.high above its key) the address follows the last member.
+inline uint64_t groupQuery6(uint64_t key, Address6 a) { return a.high == key ? a.low : UINT64_MAX; }
+
+// How many of the group's members start at or below low half `low`.
+inline uint32_t membersAtMost(const Table6& t, const Group6& g, uint64_t low) {
+  if (low == UINT64_MAX) return g.count;
+  size_t m = 0;
+  if (g.height > 0) {
+    uint64_t perLevel[kMaxInnerLevels6 + 1];
+    const Inner6* level = groupLevels6(t, g, perLevel);
+    for (uint32_t l = g.height; l > 0; --l) {
+      m = m * kNode6Children + rank6(level[m].key, low);
+      level += perLevel[l];
+    }
+  }
+  return uint32_t(m * kNode6Keys + rank6(t.groupLeaves[g.leafAt + m].key, low));
+}
+
+// Member i of a group: its low half, its answer.
+inline uint64_t memberLow(const Table6& t, const Group6& g, uint32_t i) {
+  return t.groupLeaves[g.leafAt + i / kNode6Keys].key[i % kNode6Keys];
+}
+inline Answer6 memberAnswer(const Table6& t, const Group6& g, uint32_t i) {
+  return t.groupLeaves[g.leafAt + i / kNode6Keys].value[i % kNode6Keys];
+}
+
+// An interval as a lookup finds it: its answer and bounds.
+struct Interval6 {
+  Answer6 answer = 0;
+  Address6 first, last;
+};
+
+namespace table6_detail {
+
+// The first start of key k's /64: its group's first member's, else its own.
+inline Address6 firstStartOf(const Table6& t, uint32_t k) {
+  const Answer6 v = value6At(t, k);
+  return Address6{key6At(t, k), isGroup6(v) ? memberLow(t, t.groups[areaOf(v)], 0) : 0};
+}
+// The address before the start that follows key k's /64 (the top address
+// after the last key's).
+inline Address6 lastBefore(const Table6& t, uint32_t k) {
+  return k + 1 < t.keyCount ? predecessor(firstStartOf(t, k + 1)) : kTopAddress6;
+}
+// The last interval that starts in key k's /64, which runs up to `last`.
+inline Interval6 lastIntervalOf(const Table6& t, uint32_t k, Address6 last) {
+  const Answer6 v = value6At(t, k);
+  if (!isGroup6(v)) return Interval6{v, Address6{key6At(t, k), 0}, last};
+  const Group6& g = t.groups[areaOf(v)];
+  return Interval6{memberAnswer(t, g, g.count - 1), Address6{key6At(t, k), memberLow(t, g, g.count - 1)}, last};
 }
 
 }  // namespace table6_detail
 
-// The position (0 to count - 1) of the last key of the node not above `a`,
-// which is not below the node's base.
-inline uint32_t rank6(const Node6& n, Address6 a) {
-  if (n.shift == kWholeKeys) {
-    uint32_t k = 0;
-    for (unsigned i = 1; i < keyCount(n); ++i) k += table6_detail::wholeKey(n, i) <= a ? 1u : 0u;
-    return k;
-  }
-  const uint32_t q = table6_detail::quantised(n, a);
-#if defined(__SSE2__)
-  // The steps ascend, so the lanes at or below q are a run from the first:
-  // its length is the rank.
-  const __m128i qv = _mm_set1_epi16(short(q)), zero = _mm_setzero_si128();
-  const __m128i* s = reinterpret_cast<const __m128i*>(n.step);
-  const uint64_t m0 = uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_loadu_si128(s), qv), zero)));
-  const uint64_t m1 = uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_loadu_si128(s + 1), qv), zero)));
-  const uint64_t m2 = uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(_mm_loadu_si128(s + 2), qv), zero)));
-  const uint64_t mask = (m0 | m1 << 16 | m2 << 32) & ((uint64_t(1) << (2 * kNode6Steps)) - 1);
-  return uint32_t(__builtin_ctzll(~mask)) / 2;
-#else
-  uint32_t k = 0;
-  for (unsigned i = 0; i < kNode6Steps; ++i) k += n.step[i] <= q ? 1u : 0u;
-  return k;
-#endif
+// The interval of an address of key k, whose value names group g, of
+// which r members start at or below the address.
+inline Interval6 memberInterval6(const Table6& t, uint32_t k, const Group6& g, uint32_t r) {
+  using namespace table6_detail;
+  const uint64_t high = key6At(t, k);
+  // Below the first member: the last interval of the key before, which
+  // exists, as the first interval starts at :: (a first member at 0).
+  if (r == 0) return lastIntervalOf(t, k - 1, predecessor(Address6{high, memberLow(t, g, 0)}));
+  const Address6 last = r < g.count ? predecessor(Address6{high, memberLow(t, g, r)}) : lastBefore(t, k);
+  return Interval6{memberAnswer(t, g, r - 1), Address6{high, memberLow(t, g, r - 1)}, last};
 }
 
-// Key i of a node as an address.
-inline Address6 nodeKey(const Node6& n, uint32_t i) {
-  const Address6 base{n.baseHigh, n.baseLow};
-  if (i == 0) return base;
-  if (n.shift == kWholeKeys) return table6_detail::wholeKey(n, i);
-  const uint64_t d = n.step[i - 1];
-  const unsigned s = n.shift;
-  const Address6 step = s >= 64 ? Address6{d << (s - 64), 0}
-                                : Address6{s == 0 ? 0 : d >> (64 - s), d << s};
-  Address6 sum;
-  addAddress6(base, step, &sum);
-  return sum;
+// The interval of key k, whose value is an answer.
+inline Interval6 keyInterval6(const Table6& t, uint32_t k) {
+  return Interval6{value6At(t, k), Address6{key6At(t, k), 0}, table6_detail::lastBefore(t, k)};
 }
 
-// Where a lookup ends: the leaf and the rank in it.
-struct Leaf6Position {
-  uint32_t leaf = 0;
-  uint32_t rank = 0;
-};
-
-inline Leaf6Position findLeaf6(const Table6& t, Address6 a) {
-  const Node6* n = &t.nodes[t.root];
-  for (uint32_t h = t.height; h > 0; --h) n = &t.nodes[n->first + rank6(*n, a)];
-  return Leaf6Position{uint32_t(n - t.nodes), rank6(*n, a)};
+// The interval that holds `a`.
+inline Interval6 findInterval6(const Table6& t, Address6 a) {
+  const uint32_t k = findKey6(t, a.high);
+  const Answer6 v = value6At(t, k);
+  if (!isGroup6(v)) return keyInterval6(t, k);
+  const Group6& g = t.groups[areaOf(v)];
+  return memberInterval6(t, k, g, membersAtMost(t, g, groupQuery6(key6At(t, k), a)));
 }
 
-inline const Answer6& answerAt(const Table6& t, Leaf6Position p) {
-  return t.answers[t.slots[t.nodes[p.leaf].first + p.rank]];
+// A text of an answer (its low or high 32 bits): where it lies, how long it is.
+inline const char* text6At(const Table6& t, uint32_t text) {
+  return t.texts + (text & ((uint32_t(1) << t.offsetBits) - 1));
+}
+inline size_t text6Length(const Table6& t, uint32_t text) {
+  const uint32_t length = text >> t.offsetBits;
+  return length != t.measured ? length : std::strlen(text6At(t, text));
 }
 
-// First and last address of the interval a lookup ended at.
-inline Address6 intervalFirst6(const Table6& t, Leaf6Position p) {
-  const Node6& n = t.nodes[p.leaf];
-  if (p.rank == 0 && (n.count & kContinues) != 0) {
-    const Node6& before = t.nodes[p.leaf - 1];
-    return nodeKey(before, keyCount(before) - 1);
-  }
-  return nodeKey(n, p.rank);
-}
-inline Address6 intervalLast6(const Table6& t, Leaf6Position p) {
-  const Node6& n = t.nodes[p.leaf];
-  if (p.rank + 1 < keyCount(n)) return predecessor(nodeKey(n, p.rank + 1));
-  if (p.leaf + 1 < t.leafCount) {
-    const Node6& after = t.nodes[p.leaf + 1];
-    return predecessor(nodeKey(after, (after.count & kContinues) != 0 ? 1 : 0));
-  }
-  return kTopAddress6;
-}
-
-// The leaf positions of `count` addresses, level by level for groups of
-// them: each level's nodes are asked for together, so that the memory
-// reads of independent lookups overlap.
-void findLeaves6(const Table6& t, const Address6* addresses, size_t count, Leaf6Position* out);
+// The intervals of `count` addresses, into `out`: the addresses go down
+// the tree, and those in groups down their groups' trees, a level at a
+// time sixteen side by side, each level's nodes asked for together, so
+// that the memory reads of independent lookups overlap; the answers'
+// texts are asked for too.
+void findIntervals6(const Table6& t, const Address6* addresses, size_t count, Interval6* out);
 
 }  // namespace gazet

@@ -1,95 +1,181 @@
 // The build of the IPv6 lookup table: one pass over each index, side by
 // side, every record decoded and checked once; the intervals of the
-// resolution go, as they come, into the leaves of the search tree, and
-// each closed node's base into the level above.
+// resolution written in place, as they come, into the leaves of the tree
+// and their answers; then the inner levels over the leaves.
 #include <cstring>
 
 #include "gazetfmt/covering_answer.h"
 #include "gazetfmt/gazet6_record.h"
-#include "library/lookup_table.h"
 #include "library/table6.h"
-#include "library/u64_map.h"
+#include "library/text_ends6.h"
 
 namespace gazet {
 namespace {
 
-// The library's own texts at the front of the text block: the empty text
-// at 0, the unknown country text at 1.
+// GBK bytes of "未知数据", the country text of the unknown location.
+constexpr char kUnknown6Text[] = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";
+// The library's own texts at the front of the texts: the empty text at 0,
+// the unknown country text at 1; then each text of the area the records
+// name.
 constexpr uint32_t kEmptyAt = 0, kUnknownAt = 1;
-constexpr uint32_t kFileTextsAt = kUnknownAt + sizeof kUnknownCountryText;
-// A piece's text that it takes from the covering span (kinds 10 to 15).
+constexpr uint32_t kAreaTextsAt = kUnknownAt + sizeof kUnknown6Text;
+// A piece's text that it takes from the covering span (kinds 10 to 15): no
+// text has it, as offsets stay below 2^offsetBits - 1.
 constexpr uint32_t kInherited = UINT32_MAX;
 
-struct Texts6 {
-  uint32_t country = kUnknownAt;
-  uint32_t area = kEmptyAt;
-};
-
-// Every text the records name, copied once into the text block (by its
-// area offset), and what a record's texts are there.
-class TextStore {
+// Every text the records name, copied once into a block of texts of its
+// own (the first time its area offset is named: a writer stores each text
+// inline once and names that copy after), and texts as answers hold them
+// (table6.h): offset in that block and length. The texts then lie side by
+// side, a small block that stays in the caches, and the image can go.
+class TextPacker {
  public:
-  explicit TextStore(ByteSpan area) : area_(area) {}
-
+  TextPacker(ByteSpan area, const TextEnds6& ends) : area_(area), ends_(ends) {
+    // The texts take at most the area's bytes (whole texts, each once):
+    // every offset below 2^offsetBits - 1, so that none packs to kInherited.
+    capacity_ = kAreaTextsAt + uint64_t(area.size());
+    while ((uint64_t(1) << offsetBits_) <= capacity_) ++offsetBits_;
+    measured_ = offsetBits_ >= 32 ? 0 : uint32_t((uint64_t(1) << (32 - offsetBits_)) - 1);
+  }
+  // False when memory is short, or the offsets take all 32 bits (an area
+  // of 2 GiB).
   bool start() {
-    // At most every byte of the area once, and the library's own texts.
-    capacity_ = size_t(kFileTextsAt) + area_.size() + 1;
-    if (!block_.allocate(capacity_)) return false;
+    if (offsetBits_ >= 32 || !block_.allocate(size_t(capacity_)) || !grow()) return false;
     char* p = reinterpret_cast<char*>(block_.data.get());
     p[kEmptyAt] = 0;
-    std::memcpy(p + kUnknownAt, kUnknownCountryText, sizeof kUnknownCountryText);
-    used_ = kFileTextsAt;
+    std::memcpy(p + kUnknownAt, kUnknown6Text, sizeof kUnknown6Text);
+    used_ = kAreaTextsAt;
     return true;
   }
+  unsigned offsetBits() const { return offsetBits_; }
+  uint32_t measured() const { return measured_; }
+  // After a failed textOf: memory was short (else the image is damaged).
+  bool noMemory() const { return noMemory_; }
 
-  // The text at an area offset: its place in the block and its length.
-  // False when it has no terminator inside the area, when memory is short
-  // (*noMemory), or when the texts named pass the area's size (references
-  // into the middle of texts: a writer names whole texts only).
-  bool intern(uint32_t at, uint32_t* storeAt, uint32_t* length, bool* noMemory) {
-    bool inserted = false;
-    uint64_t* slot = map_.findOrInsert(at, 0, &inserted);
-    if (slot == nullptr) return *noMemory = true, false;
-    if (!inserted) {
-      *storeAt = uint32_t(*slot);
-      *length = uint32_t(*slot >> 32);
-      return true;
-    }
-    size_t n = 0;
-    if (!findTextEnd(area_, at, &n) || n + 1 > capacity_ - used_) return false;
-    std::memcpy(block_.data.get() + used_, area_.data() + at, n + 1);
-    *storeAt = uint32_t(used_);
-    *length = uint32_t(n);
-    *slot = uint64_t(used_) | uint64_t(n) << 32;
-    used_ += n + 1;
-    return true;
-  }
+  // The length of the text at an area offset: the decoders' measure.
+  bool operator()(uint64_t at, uint32_t* length) const { return ends_.lengthAt(at, length); }
 
-  // A decoded text as its place in the block.
-  bool placeOf(const TextRef& t, uint32_t* out, bool* noMemory) {
-    uint32_t length = 0;
+  // A decoded text as an answer holds it. False when memory is short, or
+  // the texts named pass the area's size (references into the middle of
+  // texts: a writer names whole texts only).
+  bool textOf(const TextRef& t, uint32_t* out) {
     switch (t.form) {
       case TextForm::kInline:
-      case TextForm::kRef: return intern(t.areaOffset, out, &length, noMemory);
+      case TextForm::kRef: return place(t.areaOffset, t.length, out);
       case TextForm::kSpan: *out = kInherited; return true;
-      case TextForm::kUnknown: *out = kUnknownAt; return true;
-      case TextForm::kEmpty: *out = kEmptyAt; return true;
+      case TextForm::kUnknown: *out = pack(kUnknownAt, sizeof kUnknown6Text - 1); return true;
+      case TextForm::kEmpty: break;
     }
-    return false;
+    *out = pack(kEmptyAt, 0);
+    return true;
   }
 
   void finish(Table6* t) {
-    block_.shrinkTo(used_);
+    block_.shrinkTo(size_t(used_));
     t->textBlock = static_cast<OwnedBytes&&>(block_);
     t->texts = reinterpret_cast<const char*>(t->textBlock.data.get());
+    t->offsetBits = offsetBits_;
+    t->measured = measured_;
   }
-  const char* data() const { return reinterpret_cast<const char*>(block_.data.get()); }
 
  private:
+  uint32_t pack(uint64_t at, uint32_t length) const {
+    return uint32_t(at) | (length < measured_ ? length : measured_) << offsetBits_;
+  }
+
+  // The text at area offset `at` in the block, copied there the first time.
+  bool place(uint32_t at, uint32_t length, uint32_t* out) {
+    uint64_t* slot = slotOf(at);
+    if (*slot == kFree) {
+      if (length + uint64_t(1) > capacity_ - used_) return false;
+      std::memcpy(block_.data.get() + used_, area_.data() + at, size_t(length) + 1);
+      *slot = uint64_t(at) | used_ << 32;
+      used_ += length + uint64_t(1);
+      if (++count_ * 2 > slotCount_ && !grow()) return noMemory_ = true, false;
+      slot = slotOf(at);
+    }
+    *out = pack(*slot >> 32, length);
+    return true;
+  }
+
+  // Open addressing on the area offset; a slot holds the offset and, in
+  // its high half, the text's place in the block.
+  static constexpr uint64_t kFree = UINT64_MAX;
+  uint64_t* slotOf(uint32_t at) const {
+    uint64_t* slots = reinterpret_cast<uint64_t*>(slots_.data.get());
+    size_t i = size_t((at * 0x9E3779B1u) >> (32 - slotBits_));
+    while (slots[i] != kFree && uint32_t(slots[i]) != at) i = (i + 1) & (slotCount_ - 1);
+    return &slots[i];
+  }
+  bool grow() {
+    OwnedBytes old = static_cast<OwnedBytes&&>(slots_);
+    const size_t oldCount = slotCount_;
+    slotBits_ = slotBits_ == 0 ? 12 : slotBits_ + 1;
+    slotCount_ = size_t(1) << slotBits_;
+    if (slotBits_ > 31 || !slots_.allocate(slotCount_ * sizeof(uint64_t))) return false;
+    std::memset(slots_.data.get(), 0xFF, slotCount_ * sizeof(uint64_t));
+    const uint64_t* from = reinterpret_cast<const uint64_t*>(old.data.get());
+    for (size_t i = 0; i < oldCount; ++i) {
+      if (from[i] != kFree) *slotOf(uint32_t(from[i])) = from[i];
+    }
+    return true;
+  }
+
   ByteSpan area_;
+  const TextEnds6& ends_;
+  uint64_t capacity_ = 0, used_ = 0;
+  unsigned offsetBits_ = 1;
+  uint32_t measured_ = 0;
+  OwnedBytes block_, slots_;
+  unsigned slotBits_ = 0;
+  size_t slotCount_ = 0, count_ = 0;
+  bool noMemory_ = false;
+};
+
+struct Texts6 {
+  uint32_t country = 0;
+  uint32_t area = 0;
+};
+
+// The texts of the kind-4 targets met last, by target: a location that
+// many ranges share is named by many references far back in the area. A
+// target's texts depend on the target alone, so a slot answers every later
+// reference to it. One slot a target, direct-mapped.
+class TargetMemo6 {
+ public:
+  bool start() {
+    if (!block_.allocate(kSlots * sizeof(Slot))) return false;
+    slots_ = reinterpret_cast<Slot*>(block_.data.get());
+    for (size_t i = 0; i < kSlots; ++i) slots_[i].target = kNoTarget;
+    return true;
+  }
+  bool textsOf(ByteSpan area, uint32_t target, TextPacker& packer, Texts6* out) {
+    Slot& s = slots_[(target * 2654435761u) >> (32 - kSlotBits)];
+    if (s.target != target) {
+      RecordTexts r;
+      Texts6 texts;
+      if (!decodeTarget6With(area, target, packer, &r) || !packer.textOf(r.country, &texts.country) ||
+          !packer.textOf(r.area, &texts.area)) {
+        return false;
+      }
+      s.target = target;
+      s.texts = texts;
+    }
+    *out = s.texts;
+    return true;
+  }
+
+ private:
+  static constexpr unsigned kSlotBits = 12;
+  static constexpr size_t kSlots = size_t(1) << kSlotBits;
+  // No complete record lies there: a target is below its reference.
+  static constexpr uint32_t kNoTarget = UINT32_MAX;
+  struct Slot {
+    uint32_t target;
+    Texts6 texts;
+  };
   OwnedBytes block_;
-  size_t capacity_ = 0, used_ = 0;
-  U64Map map_;
+  Slot* slots_ = nullptr;
 };
 
 // The stretch of addresses one index entry answers, by the resolution
@@ -99,22 +185,18 @@ struct Piece6 {
   Address6 from, to;
   Texts6 texts;
   uint8_t spanFlag = 0;
-  // The answer id of the piece where it covers an address, once asked for
-  // (a detail's: under the span piece `under`, whose texts it may take).
-  uint32_t answer = UINT32_MAX;
-  uint64_t under = 0;
 };
 
 // Reads one index in order, decoding and checking every entry once.
 class Entry6Reader {
  public:
-  Entry6Reader(ByteSpan area, TextStore& store, U64Map& targets, const uint8_t* index, uint32_t count,
+  Entry6Reader(ByteSpan area, TextPacker& packer, TargetMemo6& targets, const uint8_t* index, uint32_t count,
                bool firstFromZero)
-      : area_(area), store_(store), targets_(targets), index_(index), count_(count),
+      : area_(area), packer_(packer), targets_(targets), index_(index), count_(count),
         firstFromZero_(firstFromZero) {}
 
   // The next entry's piece; false at the end (done()) or on a check that fails.
-  bool next(Piece6* out, bool* noMemory) {
+  bool next(Piece6* out) {
     if (position_ == count_) return false;
     if (position_ == 0 && !frameAt(0, &frame_)) return false;
     Record6Frame next;
@@ -123,8 +205,7 @@ class Entry6Reader {
       if (!frameAt(position_ + 1, &next) || !(frame_.start < next.start)) return false;
       if (predecessor(next.start) < to) to = predecessor(next.start);
     }
-    if (!textsOf(offsetAt(position_), frame_, &out->texts, noMemory)) return false;
-    out->answer = UINT32_MAX;
+    if (!textsOf(offsetAt(position_), frame_, &out->texts)) return false;
     out->from = position_ == 0 && firstFromZero_ ? Address6{} : frame_.start;
     out->to = to;
     out->spanFlag = frame_.head.spanFlag;
@@ -138,40 +219,19 @@ class Entry6Reader {
   uint32_t offsetAt(uint32_t i) const { return getU32(index_ + uint64_t(i) * kIndex6EntrySize); }
   bool frameAt(uint32_t i, Record6Frame* out) const { return decodeRecord6Frame(area_, offsetAt(i), out); }
 
-  bool placeBoth(const RecordTexts& r, Texts6* out, bool* noMemory) {
-    return store_.placeOf(r.country, &out->country, noMemory) && store_.placeOf(r.area, &out->area, noMemory);
-  }
-
-  bool textsOf(uint32_t offset, const Record6Frame& frame, Texts6* out, bool* noMemory) {
-    auto measure = [this, noMemory](uint32_t at, uint32_t* length) {
-      uint32_t storeAt = 0;
-      return store_.intern(at, &storeAt, length, noMemory);
-    };
+  bool textsOf(uint32_t offset, const Record6Frame& frame, Texts6* out) {
+    if (frame.head.kind == kRecordRef) {
+      uint32_t target = 0;
+      return record6Target(area_, offset, frame, &target) && targets_.textsOf(area_, target, packer_, out);
+    }
     RecordTexts r;
-    if (frame.head.kind != kRecordRef) {
-      return decodeBody6With(area_, frame.head.kind, frame.body, measure, &r) && placeBoth(r, out, noMemory);
-    }
-    // A target's texts depend on the target alone: decoded once.
-    uint32_t target = 0;
-    if (!record6Target(area_, offset, frame, &target)) return false;
-    bool inserted = false;
-    uint64_t* known = targets_.findOrInsert(target, 0, &inserted);
-    if (known == nullptr) return *noMemory = true, false;
-    if (!inserted) {
-      *out = Texts6{uint32_t(*known >> 32), uint32_t(*known)};
-      return true;
-    }
-    Texts6 texts;
-    if (!decodeTarget6With(area_, target, measure, &r) || !placeBoth(r, &texts, noMemory)) return false;
-    // The map may have grown while the texts were interned: find the slot again.
-    *targets_.findOrInsert(target, 0, &inserted) = uint64_t(texts.country) << 32 | texts.area;
-    *out = texts;
-    return true;
+    return decodeBody6With(area_, frame.head.kind, frame.body, packer_, &r) && packer_.textOf(r.country, &out->country) &&
+           packer_.textOf(r.area, &out->area);
   }
 
   ByteSpan area_;
-  TextStore& store_;
-  U64Map& targets_;
+  TextPacker& packer_;
+  TargetMemo6& targets_;
   const uint8_t* index_;
   uint32_t count_;
   bool firstFromZero_;
@@ -181,301 +241,266 @@ class Entry6Reader {
 
 bool inheritedText(uint32_t text) { return text == kInherited; }
 
-unsigned trailingZeros(Address6 a) {
-  if (a.low != 0) return unsigned(__builtin_ctzll(a.low));
-  return a.high != 0 ? 64 + unsigned(__builtin_ctzll(a.high)) : 128;
+template <typename T>
+T* room(OwnedBytes& block) {
+  return reinterpret_cast<T*>(block.data.get());
 }
 
-Address6 shiftRight(Address6 a, unsigned n) {
-  if (n >= 128) return Address6{};
-  if (n >= 64) return Address6{0, a.high >> (n - 64)};
-  if (n == 0) return a;
-  return Address6{a.high >> n, a.low >> n | a.high << (64 - n)};
+// Pads leaf `count / 8` from key `count` on: keys UINT64_MAX, values of
+// the last key.
+void padLeaves(Leaf6* leaves, uint64_t count) {
+  for (uint64_t i = count; i % kNode6Keys != 0; ++i) {
+    leaves[i / kNode6Keys].key[i % kNode6Keys] = UINT64_MAX;
+    leaves[i / kNode6Keys].value[i % kNode6Keys] = leaves[(count - 1) / kNode6Keys].value[(count - 1) % kNode6Keys];
+  }
 }
 
-// The levels of the search tree, filled as the intervals come: a level
-// gathers keys into its open node and closes it when the next key does
-// not fit; the closed node's base is the next key of the level above.
-class TreeBuilder {
- public:
-  static constexpr unsigned kMaxLevels = 48;
-
-  // Room for `maxKeys` keys at the leaf level.
-  bool start(uint64_t maxKeys) {
-    uint64_t capacity = maxKeys / kMaxWholeKeys + 1, total = 0;
-    for (levels_ = 0; levels_ < kMaxLevels; ++levels_) {
-      levelAt_[levels_] = total;
-      total += capacity;
-      if (capacity == 1) break;
-      capacity = capacity / kMaxWholeKeys + 1;
+// Writes the inner levels over `leafCount` leaves at `out`, the root
+// first (innerNodes6 of them), each level's first node into levels[l - 1]
+// where asked for; returns their number. Key j of a level's node m is the
+// first key of its child 9 m + j + 1, the first key of that child's first
+// leaf.
+uint32_t writeInnerLevels(const Leaf6* leaves, uint64_t leafCount, Inner6* out, const Inner6** levels) {
+  uint64_t perLevel[kMaxInnerLevels6 + 1];
+  uint32_t height = 0;
+  innerNodes6(leafCount, perLevel, &height);
+  uint64_t span = 1;  // leaves under a node of the level below
+  for (uint32_t l = 1; l < height; ++l) span *= kNode6Children;
+  for (uint32_t l = height; l > 0; --l, span /= kNode6Children) {
+    if (levels != nullptr) levels[l - 1] = out;
+    for (uint64_t m = 0; m < perLevel[l]; ++m) {
+      for (unsigned j = 0; j < kNode6Keys; ++j) {
+        const uint64_t child = m * kNode6Children + j + 1;
+        out[m].key[j] = child < perLevel[l - 1] ? leaves[child * span].key[0] : UINT64_MAX;
+      }
     }
-    ++levels_;
-    const uint64_t leaves = maxKeys / kMaxWholeKeys + 1;
-    return total <= UINT32_MAX / kNode6Keys && nodes_.allocate(size_t(total) * sizeof(Node6)) &&
-           slots_.allocate(size_t(leaves) * kNode6Keys * sizeof(uint32_t));
+    out += perLevel[l];
+  }
+  return height;
+}
+
+// A group's members in the flat room of the cut.
+struct GroupRun {
+  uint32_t first = 0;
+  uint32_t count = 0;
+};
+
+// The intervals as they are cut, written in place: each /64 in which an
+// interval starts becomes a key of the leaves, its value the interval's
+// answer or, where several start in it or one not at its first address,
+// a group of members. Then the inner levels over the leaves, and the
+// groups' trees.
+class Tree6Writer {
+ public:
+  // Room for `maxIntervals` intervals.
+  bool start(uint64_t maxIntervals) {
+    const uint64_t leaves = (maxIntervals + kNode6Keys - 1) / kNode6Keys;
+    if (maxIntervals > UINT32_MAX || leaves > SIZE_MAX / sizeof(Leaf6)) return false;
+    const size_t n = size_t(maxIntervals);
+    return leafBlock_.allocate(size_t(leaves) * sizeof(Leaf6)) && runBlock_.allocate(n * sizeof(GroupRun)) &&
+           lowBlock_.allocate(n * sizeof(uint64_t)) && answerBlock_.allocate(n * sizeof(Answer6));
   }
 
-  void add(Address6 key, uint32_t payload) { add(0, key, payload); }
+  // The next interval, from `start` on (above the one before).
+  void add(Address6 start, Answer6 answer) {
+    if (intervals_ == 0 || start.high != openKey_) {
+      closeKey();
+      openKey_ = start.high;
+      openFirst_ = members_;
+    }
+    room<uint64_t>(lowBlock_)[members_] = start.low;
+    room<Answer6>(answerBlock_)[members_] = answer;
+    ++members_;
+    ++intervals_;
+  }
+  uint64_t intervals() const { return intervals_; }
 
-  // Closes every open node and puts the levels one behind the other.
-  void finish(Table6* t) {
-    unsigned top = 0;
-    for (unsigned level = 0;; ++level) {
-      if (open_[level].count > 0) close(level);
-      if (closed_[level] == 1) {
-        top = level;
-        break;
-      }
-    }
-    // Level by level behind the leaves; children of level 2 and up move too.
-    Node6* nodes = reinterpret_cast<Node6*>(nodes_.data.get());
-    uint64_t at = closed_[0];
-    uint64_t movedTo[kMaxLevels] = {0};
-    for (unsigned level = 1; level <= top; ++level) {
-      movedTo[level] = at;
-      std::memmove(nodes + at, nodes + levelAt_[level], closed_[level] * sizeof(Node6));
-      if (level >= 2) {
-        for (uint64_t i = 0; i < closed_[level]; ++i) nodes[at + i].first += uint32_t(movedTo[level - 1]);
-      }
-      at += closed_[level];
-    }
-    nodes_.shrinkTo(size_t(at) * sizeof(Node6));
-    slots_.shrinkTo(size_t(closed_[0]) * kNode6Keys * sizeof(uint32_t));
-    t->nodeBlock = static_cast<OwnedBytes&&>(nodes_);
-    t->nodes = reinterpret_cast<const Node6*>(t->nodeBlock.data.get());
-    t->leafCount = uint32_t(closed_[0]);
-    t->root = uint32_t(at - 1);
-    t->height = top;
-    t->slotBlock = static_cast<OwnedBytes&&>(slots_);
-    t->slots = reinterpret_cast<const uint32_t*>(t->slotBlock.data.get());
+  // Hands the leaves, their inner levels and the groups to the table;
+  // false when memory is short.
+  bool finish(Table6* t) {
+    closeKey();
+    Leaf6* leaves = room<Leaf6>(leafBlock_);
+    padLeaves(leaves, keys_);
+    const uint64_t leafCount = (keys_ + kNode6Keys - 1) / kNode6Keys;
+    if (!t->innerBlock.allocate(size_t(innerNodes6(leafCount)) * sizeof(Inner6))) return false;
+    t->height = writeInnerLevels(leaves, leafCount, room<Inner6>(t->innerBlock), t->inner);
+    t->keyCount = uint32_t(keys_);
+    t->intervalCount = intervals_;
+    leafBlock_.shrinkTo(size_t(leafCount) * sizeof(Leaf6));
+    t->leafBlock = static_cast<OwnedBytes&&>(leafBlock_);
+    t->leaves = room<Leaf6>(t->leafBlock);
+    return finishGroups(t);
   }
 
  private:
-  struct Open {
-    Address6 keys[kNode6Keys];
-    uint32_t payload[kNode6Keys];
-    unsigned count = 0;
-    unsigned shift = 128;  // the steps so far are multiples of 2^shift
-    bool whole = false;
-    bool continues = false;
+  // The key of the /64 whose intervals came last: one interval at its
+  // first address is its value; others make a group, which keeps them.
+  void closeKey() {
+    if (intervals_ == 0) return;
+    const uint64_t n = members_ - openFirst_;
+    Answer6 value;
+    if (n == 1 && room<uint64_t>(lowBlock_)[openFirst_] == 0) {
+      value = room<Answer6>(answerBlock_)[openFirst_];
+      members_ = openFirst_;
+    } else {
+      room<GroupRun>(runBlock_)[groups_] = GroupRun{uint32_t(openFirst_), uint32_t(n)};
+      value = Answer6(groups_) << 32 | kGroupMark;
+      ++groups_;
+    }
+    Leaf6& leaf = room<Leaf6>(leafBlock_)[keys_ / kNode6Keys];
+    leaf.key[keys_ % kNode6Keys] = openKey_;
+    leaf.value[keys_ % kNode6Keys] = value;
+    ++keys_;
+  }
+
+  // Each group's members into leaves of its own, and the inner levels over
+  // them.
+  bool finishGroups(Table6* t) {
+    const GroupRun* runs = room<GroupRun>(runBlock_);
+    uint64_t leafTotal = 0, innerTotal = 0;
+    for (uint64_t g = 0; g < groups_; ++g) {
+      const uint64_t leafCount = (runs[g].count + kNode6Keys - 1) / kNode6Keys;
+      leafTotal += leafCount;
+      innerTotal += innerNodes6(leafCount);
+    }
+    if (!t->groupBlock.allocate(size_t(groups_) * sizeof(Group6)) ||
+        !t->groupLeafBlock.allocate(size_t(leafTotal) * sizeof(Leaf6)) ||
+        !t->groupInnerBlock.allocate(size_t(innerTotal) * sizeof(Inner6))) {
+      return false;
+    }
+    Group6* groups = room<Group6>(t->groupBlock);
+    Leaf6* leaves = room<Leaf6>(t->groupLeafBlock);
+    Inner6* inner = room<Inner6>(t->groupInnerBlock);
+    const uint64_t* lows = room<uint64_t>(lowBlock_);
+    const Answer6* answers = room<Answer6>(answerBlock_);
+    uint32_t leafAt = 0, innerAt = 0;
+    for (uint64_t g = 0; g < groups_; ++g) {
+      const GroupRun run = runs[g];
+      Leaf6* own = leaves + leafAt;
+      for (uint32_t i = 0; i < run.count; ++i) {
+        own[i / kNode6Keys].key[i % kNode6Keys] = lows[run.first + i];
+        own[i / kNode6Keys].value[i % kNode6Keys] = answers[run.first + i];
+      }
+      padLeaves(own, run.count);
+      const uint32_t leafCount = (run.count + kNode6Keys - 1) / kNode6Keys;
+      const uint32_t height = writeInnerLevels(own, leafCount, inner + innerAt, nullptr);
+      groups[g] = Group6{leafAt, run.count, innerAt, height};
+      leafAt += leafCount;
+      innerAt += uint32_t(innerNodes6(leafCount));
+    }
+    t->groups = groups;
+    t->groupLeaves = leaves;
+    t->groupInner = inner;
+    return true;
+  }
+
+  OwnedBytes leafBlock_, runBlock_, lowBlock_, answerBlock_;
+  uint64_t intervals_ = 0, keys_ = 0, groups_ = 0, members_ = 0;
+  uint64_t openKey_ = 0, openFirst_ = 0;
+};
+
+// a < b, for the hot loops (two words, without a three-way order).
+inline bool below(Address6 a, Address6 b) { return a.high < b.high || (a.high == b.high && a.low < b.low); }
+
+// The intervals as they are offered, each kept unless it repeats the
+// answer before; at most `room` of them.
+class IntervalOffers {
+ public:
+  IntervalOffers(Tree6Writer& tree, uint64_t room) : tree_(tree), room_(room) {}
+  // False when the room is full (an image whose pieces cut more than its
+  // entries can: none that decodes).
+  bool offer(Address6 from, const Texts6& texts) {
+    const Answer6 answer = Answer6(texts.area) << 32 | texts.country;
+    if (answer == last_) return true;
+    if (tree_.intervals() == room_) return false;
+    tree_.add(from, answer);
+    last_ = answer;
+    return true;
+  }
+
+ private:
+  Tree6Writer& tree_;
+  uint64_t room_;
+  // No answer has both texts inherited: a covering span's texts replace them.
+  Answer6 last_ = ~Answer6(0);
+};
+
+// The intervals as the pieces of both indexes cut the address space,
+// stretch by stretch (a span piece, or the gap before the next one), the
+// details of each inside it; at most `maxIntervals` of them (what two cuts
+// for each entry and one make).
+Table6Status cutIntervals(Entry6Reader& spans, Entry6Reader& details, const Texts6& unknown,
+                          uint64_t maxIntervals, Tree6Writer& tree) {
+  Piece6 s, d;
+  bool haveSpan = spans.next(&s), haveDetail = details.next(&d);
+  if ((!haveSpan && !spans.done()) || (!haveDetail && !details.done())) return Table6Status::kDamaged;
+  auto nextDetail = [&] {
+    haveDetail = details.next(&d);
+    return haveDetail || details.done();
   };
-
-  // The address above `below` with the most low zero bits that is not
-  // above `key`: `key` with every bit under the highest one in
-  // which the two differ cleared.
-  static Address6 separator(Address6 below, Address6 key) {
-    const uint64_t high = below.high ^ key.high, low = below.low ^ key.low;
-    const unsigned bit = high != 0 ? 127 - unsigned(__builtin_clzll(high)) : 63 - unsigned(__builtin_clzll(low));
-    if (bit >= 64) return Address6{key.high & ~((uint64_t(1) << (bit - 64)) - 1), 0};
-    return Address6{key.high, key.low & ~((uint64_t(1) << bit) - 1)};
-  }
-
-  void add(unsigned level, Address6 key, uint32_t payload) {
-    Open& o = open_[level];
-    if (o.count == 0) {
-      o.count = 0;
-      o.shift = 128;
-      o.whole = false;
-      o.continues = false;
-      const Address6 base = level == 0 && closed_[0] > 0 ? separator(lastKey_[0], key) : key;
-      o.keys[0] = base;
-      o.payload[0] = lastPayload_[level];
-      o.count = 1;
-      if (base == key) {
-        o.payload[0] = payload;
-        return;
-      }
-      o.continues = true;
+  IntervalOffers out(tree, maxIntervals);
+  Address6 a{};
+  for (;;) {
+    const bool spanCovers = haveSpan && !below(a, s.from);
+    const Address6 last = spanCovers ? s.to : haveSpan ? predecessor(s.from) : kTopAddress6;
+    const uint8_t flag = spanCovers ? s.spanFlag : 0;
+    // What the stretch answers where no detail covers an address; a detail
+    // refines it (coveringAnswer's rule, taken a step at a time).
+    const Texts6 alone = coveringAnswer<Texts6>(unknown, spanCovers ? &s.texts : nullptr, flag, nullptr, inheritedText);
+    // Details that end below the stretch lie in one that did not consult them.
+    while (haveDetail && below(d.to, a)) {
+      if (!nextDetail()) return Table6Status::kDamaged;
     }
-    if (!o.whole) {
-      const Address6 d = subtractAddress6(key, o.keys[0]);
-      const unsigned tz = trailingZeros(d);
-      const unsigned shift = tz < o.shift ? tz : o.shift;
-      const Address6 q = shiftRight(d, shift);
-      if (o.count < kNode6Keys && q.high == 0 && q.low <= kMaxStep) {
-        o.shift = shift;
-        o.keys[o.count] = key;
-        o.payload[o.count++] = payload;
-        return;
-      }
-      if (o.count >= kMaxWholeKeys) {
-        close(level);
-        add(level, key, payload);
-        return;
-      }
-      o.whole = true;
-    }
-    o.keys[o.count] = key;
-    o.payload[o.count++] = payload;
-    if (o.count == kMaxWholeKeys) close(level);
-  }
-
-  void close(unsigned level) {
-    Open& o = open_[level];
-    Node6* nodes = reinterpret_cast<Node6*>(nodes_.data.get());
-    const uint64_t position = levelAt_[level] + closed_[level];
-    Node6& n = nodes[position];
-    n = Node6{};
-    for (uint16_t& s : n.step) s = kNoStep;
-    n.baseHigh = o.keys[0].high;
-    n.baseLow = o.keys[0].low;
-    n.count = uint8_t(o.count | (level == 0 && o.continues ? kContinues : 0));
-    if (o.whole) {
-      n.shift = kWholeKeys;
-      for (unsigned i = 1; i < o.count; ++i) {
-        const uint64_t v[2] = {o.keys[i].high, o.keys[i].low};
-        std::memcpy(reinterpret_cast<uint8_t*>(n.step) + 16 * (i - 1), v, 16);
-      }
-    } else {
-      n.shift = uint8_t(o.count == 1 ? 0 : o.shift);
-      for (unsigned i = 1; i < o.count; ++i) {
-        n.step[i - 1] = uint16_t(shiftRight(subtractAddress6(o.keys[i], o.keys[0]), n.shift).low);
+    bool covered = false;  // a detail runs to the stretch's end
+    if (detailsApply(spanCovers, flag)) {
+      while (haveDetail && !below(last, d.from)) {
+        if (below(a, d.from) && !out.offer(a, alone)) return Table6Status::kDamaged;
+        if (!out.offer(below(a, d.from) ? d.from : a, pickTexts(d.texts, alone, inheritedText))) {
+          return Table6Status::kDamaged;
+        }
+        if (!below(d.to, last)) {
+          covered = true;
+          break;
+        }
+        a = successor(d.to);
+        if (!nextDetail()) return Table6Status::kDamaged;
       }
     }
-    lastKey_[level] = o.keys[o.count - 1];
-    lastPayload_[level] = o.payload[o.count - 1];
-    if (level == 0) {
-      n.first = uint32_t(closed_[0]) * kNode6Keys;
-      uint32_t* slots = reinterpret_cast<uint32_t*>(slots_.data.get()) + n.first;
-      for (unsigned i = 0; i < o.count; ++i) slots[i] = o.payload[i];
-    } else {
-      // The children of a node are consecutive: the first names them all.
-      n.first = o.payload[0];
+    if (!covered && !out.offer(a, alone)) return Table6Status::kDamaged;
+    if (last == kTopAddress6) break;
+    a = successor(last);
+    if (spanCovers) {
+      haveSpan = spans.next(&s);
+      if (!haveSpan && !spans.done()) return Table6Status::kDamaged;
     }
-    const Address6 base = o.keys[0];
-    o.count = 0;
-    const uint32_t local = uint32_t(closed_[level]++);
-    add(level + 1, base, local);
   }
-
-  OwnedBytes nodes_, slots_;
-  // The last key of each level's node closed last, and what it leads to:
-  // a leaf's base is the address with the most low zero bits above it, and
-  // its key 0 continues that interval.
-  Address6 lastKey_[kMaxLevels + 1];
-  uint32_t lastPayload_[kMaxLevels + 1] = {0};
-  uint64_t levelAt_[kMaxLevels + 1] = {0};
-  uint64_t closed_[kMaxLevels + 1] = {0};
-  unsigned levels_ = 0;
-  Open open_[kMaxLevels + 1];
-};
-
-// Distinct answers, by their two texts.
-class AnswerSet {
- public:
-  AnswerSet(const TextStore& store, uint64_t maxAnswers) : store_(store), max_(maxAnswers) {}
-  bool start() { return block_.allocate(size_t(max_ + 1) * sizeof(Answer6)); }
-
-  // The id of the answer; UINT32_MAX when memory is short.
-  uint32_t idOf(Texts6 t) {
-    bool inserted = false;
-    uint64_t* slot = map_.findOrInsert(uint64_t(t.country) << 32 | t.area, count_, &inserted);
-    if (slot == nullptr) return UINT32_MAX;
-    if (inserted) {
-      Answer6* answers = reinterpret_cast<Answer6*>(block_.data.get());
-      answers[count_] = Answer6{t.country, uint32_t(std::strlen(store_.data() + t.country)), t.area,
-                                uint32_t(std::strlen(store_.data() + t.area))};
-      ++count_;
-    }
-    return uint32_t(*slot);
-  }
-
-  void finish(Table6* t) {
-    block_.shrinkTo(size_t(count_) * sizeof(Answer6));
-    t->answerBlock = static_cast<OwnedBytes&&>(block_);
-    t->answers = reinterpret_cast<const Answer6*>(t->answerBlock.data.get());
-    t->answerCount = uint32_t(count_);
-  }
-
- private:
-  const TextStore& store_;
-  uint64_t max_;
-  OwnedBytes block_;
-  U64Map map_;
-  uint64_t count_ = 0;
-};
+  // Entries no interval reached are checked too.
+  while (haveSpan) haveSpan = spans.next(&s);
+  while (haveDetail) haveDetail = details.next(&d);
+  return spans.done() && details.done() ? Table6Status::kBuilt : Table6Status::kDamaged;
+}
 
 }  // namespace
 
 Table6Status buildTable6(const Gazet6View& view, Table6* out) {
-  const uint32_t spanCount = view.spanCount(), detailCount = view.detailCount();
+  const ByteSpan area = view.recordArea;
+  TextEnds6 ends;
+  if (!ends.map(area)) return Table6Status::kNoMemory;
+  TextPacker packer(area, ends);
+  TargetMemo6 targets;
+  Tree6Writer tree;
   // Each entry cuts the space at most twice.
-  const uint64_t maxIntervals = 2 * (uint64_t(spanCount) + detailCount) + 1;
-  TextStore store(view.recordArea);
-  AnswerSet answers(store, maxIntervals);
-  TreeBuilder tree;
-  if (!store.start() || !answers.start() || !tree.start(maxIntervals)) return Table6Status::kNoMemory;
-  U64Map targets;
-  bool noMemory = false;
-  Entry6Reader spans(view.recordArea, store, targets, view.spanIndex, spanCount, true);
-  Entry6Reader details(view.recordArea, store, targets, view.detailIndex, detailCount, false);
-  const auto failed = [&] { return noMemory ? Table6Status::kNoMemory : Table6Status::kDamaged; };
-
-  Piece6 s, d;
-  bool haveSpan = spans.next(&s, &noMemory), haveDetail = details.next(&d, &noMemory);
-  if ((!haveSpan && !spans.done()) || (!haveDetail && !details.done())) return failed();
-  const Texts6 unknown;
-  const uint32_t unknownId = answers.idOf(unknown);
-  uint64_t spanPiece = 1;  // counts the span pieces read, to tell them apart
-  uint32_t lastAnswer = UINT32_MAX;
-  uint64_t intervals = 0;
-  Address6 at{};
-  for (;;) {
-    // Pieces that end below the address are behind it.
-    while (haveSpan && s.to < at) {
-      haveSpan = spans.next(&s, &noMemory);
-      ++spanPiece;
-      if (!haveSpan && !spans.done()) return failed();
-    }
-    while (haveDetail && d.to < at) {
-      haveDetail = details.next(&d, &noMemory);
-      if (!haveDetail && !details.done()) return failed();
-    }
-    const bool spanCovers = haveSpan && s.from <= at;
-    const bool detailCovers = haveDetail && d.from <= at;
-    Address6 last = kTopAddress6;
-    if (haveSpan) last = spanCovers ? s.to : predecessor(s.from);
-    if (haveDetail) {
-      const Address6 detailLast = detailCovers ? d.to : predecessor(d.from);
-      if (detailLast < last) last = detailLast;
-    }
-    // The answer of a piece is looked up once, not at every cut of it:
-    // the span's alone, or the detail's under the span that covers it.
-    const bool detailApplies = detailCovers && detailsApply(spanCovers, spanCovers ? s.spanFlag : 0);
-    Piece6* own = detailApplies ? &d : spanCovers ? &s : nullptr;
-    const uint64_t under = spanCovers ? spanPiece : 0;
-    uint32_t id = unknownId;
-    if (own != nullptr) {
-      if (own->answer == UINT32_MAX || (own == &d && own->under != under)) {
-        own->answer = answers.idOf(coveringAnswer<Texts6>(unknown, spanCovers ? &s.texts : nullptr,
-                                                          spanCovers ? s.spanFlag : 0, detailApplies ? &d.texts : nullptr,
-                                                          inheritedText));
-        own->under = under;
-      }
-      id = own->answer;
-    }
-    if (id == UINT32_MAX) return Table6Status::kNoMemory;
-    if (id != lastAnswer) {
-      tree.add(at, id);
-      lastAnswer = id;
-      ++intervals;
-    }
-    if (last == kTopAddress6) break;
-    at = successor(last);
-  }
-  // Every entry of both indexes read and checked.
-  while (haveSpan) {
-    haveSpan = spans.next(&s, &noMemory);
-    if (!haveSpan && !spans.done()) return failed();
-  }
-  while (haveDetail) {
-    haveDetail = details.next(&d, &noMemory);
-    if (!haveDetail && !details.done()) return failed();
-  }
-  tree.finish(out);
-  answers.finish(out);
-  store.finish(out);
-  out->intervalCount = intervals;
+  const uint64_t maxIntervals = 2 * (uint64_t(view.spanCount()) + view.detailCount()) + 1;
+  if (!packer.start() || !targets.start() || !tree.start(maxIntervals)) return Table6Status::kNoMemory;
+  Entry6Reader spans(area, packer, targets, view.spanIndex, view.spanCount(), true);
+  Entry6Reader details(area, packer, targets, view.detailIndex, view.detailCount(), false);
+  Texts6 unknown;
+  packer.textOf(TextRef{TextForm::kUnknown, 0, 0}, &unknown.country);
+  packer.textOf(TextRef{}, &unknown.area);
+  const Table6Status cut = cutIntervals(spans, details, unknown, maxIntervals, tree);
+  if (cut != Table6Status::kBuilt) return packer.noMemory() ? Table6Status::kNoMemory : cut;
+  if (!tree.finish(out)) return Table6Status::kNoMemory;
+  packer.finish(out);
   return Table6Status::kBuilt;
 }
 

@@ -15,23 +15,10 @@
 #include "tests/kit/model6_builder.h"
 #include "tests/kit/owned_copy.h"
 #include "tests/kit/reference6_text.h"
+#include "tests/kit/table6_texts.h"
 
 namespace gazet {
 namespace {
-
-std::string textOf(const Table6& t, uint32_t at, uint32_t length) { return std::string(t.texts + at, length); }
-
-struct Answered {
-  std::string country, area;
-  Address6 first, last;
-};
-
-Answered lookUp(const Table6& t, Address6 a) {
-  const Leaf6Position p = findLeaf6(t, a);
-  const Answer6& answer = answerAt(t, p);
-  return Answered{textOf(t, answer.countryAt, answer.countryLength), textOf(t, answer.areaAt, answer.areaLength),
-                  intervalFirst6(t, p), intervalLast6(t, p)};
-}
 
 Address6 middle(Address6 a, Address6 b) {
   const Address6 d = subtractAddress6(b, a);
@@ -89,7 +76,7 @@ TEST(Table6, AnswersEveryRangeOfWrittenModels) {
         for (const RangeRecord6& r : model.ranges.records) {
           const std::string country(countryText(model, r)), area(areaText(model, r));
           for (Address6 a : {r.start, middle(r.start, r.end), r.end}) {
-            const Answered got = lookUp(loaded.table, a);
+            const Table6Answer got = table6Answer(loaded.table, a);
             std::pair<std::string, std::string> expected;
             ASSERT_TRUE(referenceTexts6(view, a, &expected));
             EXPECT_EQ(std::make_pair(got.country, got.area), expected);
