@@ -129,6 +129,7 @@ TEST(Handle6, PairAnswersBothFamiliesThroughOneCall) {
       {"2001:0db8:0000:0001:0000:0000:0000:0001", GAZET_OK, "doc", "", "2001:db8:0:1::1", "2001:db8:ffff:ffff:ffff:ffff:ffff:ffff"},
       {"2400:3200::1", GAZET_OK, "CN", "isp", "2400:3200::", "2400:3200:ffff:ffff:ffff:ffff:ffff:ffff"},
       {"::1", GAZET_OK, kUnknown, "", "::", "2001:db7:ffff:ffff:ffff:ffff:ffff:ffff"},
+      {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", GAZET_OK, "", "edition", "2400:3201::", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"},
       {"::2001:1.2.3.4", GAZET_OK, kUnknown, "", "::", "2001:db7:ffff:ffff:ffff:ffff:ffff:ffff"},
       // IPv4, as a dotted quad or mapped, from the IPv4 data with mapped bounds.
       {"10.1.2.3", GAZET_OK, "ten", "v4-detail", "::ffff:10.1.2.0", "::ffff:10.1.2.255"},
