@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "export/mmdb_writer.h"
 
 namespace gazet {
 namespace {
@@ -137,6 +138,16 @@ bool readIpdb6Ranges(const std::string& path, Model6* model, Ipdb6Share* share, 
   }
   model->ranges.validCount = uint32_t(records.size());
   return true;
+}
+
+uint64_t writeMmdbOf6(const Model6& model, const std::string& path) {
+  // IPv4: one range of the empty location, which has no record.
+  Model v4;
+  const uint32_t empty = internText(v4.texts, "");
+  v4.ranges.records.push_back(RangeRecord{0, 0xFFFFFFFF, internLocation(v4.locations, empty, empty), true});
+  v4.ranges.validCount = 1;
+  const MmdbOutcome o = writeMmdbFile(MmdbInput{&v4, &model, nullptr}, 0, path);
+  return o.status == MmdbStatus::kWritten ? o.fileSize : 0;
 }
 
 }  // namespace gazet

@@ -22,4 +22,9 @@ struct Ipdb6Share {
 // False, with a reason in *error, when the file does not read as an ipdb.
 bool readIpdb6Ranges(const std::string& path, Model6* model, Ipdb6Share* share, std::string* error);
 
+// Writes the MaxMind DB of the model's ranges alone (database type "gazet",
+// the two texts of each range; no IPv4 range has a record), to measure
+// gazet6.dat against. Its size in bytes, 0 when it was not written.
+uint64_t writeMmdbOf6(const Model6& model, const std::string& path);
+
 }  // namespace gazet

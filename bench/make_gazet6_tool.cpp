@@ -3,6 +3,9 @@
 //   make_gazet6_tool ipdb FILE.ipdb OUT [-l]
 //       the IPv6 ranges of an ipdb file (bench/ipdb6_ranges.h); prints the
 //       sizes of the plain and the packed file and the file's IPv6 share
+//   make_gazet6_tool mmdb FILE.ipdb OUT.mmdb
+//       the MaxMind DB of the same IPv6 ranges (their two texts, no IPv4
+//       records), to measure gazet6.dat against; prints its size
 //   make_gazet6_tool synthetic N OUT [SEED]
 //       N ranges of random lengths over the whole space, at most N/8 places
 #include <cstdio>
@@ -20,6 +23,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: make_gazet6_tool ipdb FILE.ipdb OUT [-l]\n"
+               "       make_gazet6_tool mmdb FILE.ipdb OUT.mmdb\n"
                "       make_gazet6_tool synthetic N OUT [SEED]\n");
   return 2;
 }
@@ -37,19 +41,37 @@ int write(const Model6& model, const std::string& out, bool packed) {
   return 0;
 }
 
+// The IPv6 ranges of an ipdb file; false, said on standard error, when it
+// does not read.
+bool readRanges(const char* path, Model6* model, Ipdb6Share* share) {
+  std::string error;
+  if (readIpdb6Ranges(path, model, share, &error)) return true;
+  std::fprintf(stderr, "%s: %s\n", path, error.c_str());
+  return false;
+}
+
 }  // namespace
 }  // namespace gazet
 
 int main(int argc, char** argv) {
   using namespace gazet;
+  if (argc == 4 && std::string(argv[1]) == "mmdb") {
+    Model6 model;
+    Ipdb6Share share;
+    if (!readRanges(argv[2], &model, &share)) return 1;
+    const uint64_t size = writeMmdbOf6(model, argv[3]);
+    if (size == 0) {
+      std::fprintf(stderr, "%s: not written\n", argv[3]);
+      return 1;
+    }
+    std::printf("%s: %zu ranges, %llu bytes\n", argv[3], model.ranges.records.size(),
+                static_cast<unsigned long long>(size));
+    return 0;
+  }
   if (argc >= 4 && std::string(argv[1]) == "ipdb") {
     Model6 model;
     Ipdb6Share share;
-    std::string error;
-    if (!readIpdb6Ranges(argv[2], &model, &share, &error)) {
-      std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
-      return 1;
-    }
+    if (!readRanges(argv[2], &model, &share)) return 1;
     std::printf("IPv6 share of %s: trie %llu bytes, data %llu bytes, together %llu\n", argv[2],
                 static_cast<unsigned long long>(share.trieBytes),
                 static_cast<unsigned long long>(share.dataBytes),

@@ -20,32 +20,6 @@
 namespace gazet {
 namespace {
 
-using B = Gazet6ImageBuilder;
-
-// Spans and details of several kinds: inline and referenced texts, an
-// inheriting detail, a kind-4 detail, a record of one address.
-struct Fixture {
-  B builder;
-  uint32_t cnBj = 0, ref = 0, inheriting = 0, single = 0;
-};
-
-Fixture makeFixture() {
-  Fixture f;
-  B& b = f.builder;
-  f.cnBj = b.place(1, a6(0), a6(0x2001, 0xdb7, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff), "CN", "BJ");
-  b.span(f.cnBj);
-  b.addSpan(a6(0x2001, 0xdb8), a6(0x2001, 0xdb8, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff), "US", "");
-  b.addSpan(a6(0x2001, 0xdb9), kTopAddress6, "JP", "BJ");
-  f.inheriting = b.record(kSpanInline, 0, a6(0x2001, 0xdb8, 1), a6(0x2001, 0xdb8, 1, 0xffff), {B::text("NY")});
-  b.detail(f.inheriting);
-  f.ref = b.record(kRecordRef, 0, a6(0x2001, 0xdb8, 2), a6(0x2001, 0xdb8, 2, 0, 0, 0, 0, 5), {B::ref(f.cnBj)});
-  b.detail(f.ref);
-  f.single = b.place(0, a6(0x2001, 0xdb8, 3, 0, 0, 0, 0, 1), a6(0x2001, 0xdb8, 3, 0, 0, 0, 0, 1), "DE", "BJ");
-  b.detail(f.single);
-  b.header().recordCount = 6;
-  return f;
-}
-
 LoadStatus load(const Bytes& file) {
   LoadedData6 data;
   return loadGazet6DataFromBytes(ownedCopy(ByteSpan(file)), &data);
@@ -60,7 +34,7 @@ Bytes resealed(Bytes file) {
 }
 
 TEST(Damaged6Image, EachDamageIsRefusedWithItsStatus) {
-  const Fixture f = makeFixture();
+  const Gazet6KindsFixture f = gazet6KindsFixture();
   const Bytes plain = f.builder.plain();
   const Bytes packed = f.builder.packed();
   ASSERT_FALSE(packed.empty());
@@ -161,7 +135,7 @@ void expectReferenceAnswers(const Bytes& plain, const LoadedData6& data) {
 }
 
 TEST(Damaged6Image, EveryChangedByteAndCutIsRefusedOrAnsweredAsTheReference) {
-  const Bytes plain = makeFixture().builder.plain();
+  const Bytes plain = gazet6KindsFixture().builder.plain();
   for (size_t at = Gazet6Header::kSealedFrom; at < plain.size(); ++at) {
     for (uint8_t v : {uint8_t(plain[at] ^ 1), uint8_t(plain[at] ^ 0x80), uint8_t(0), uint8_t(0xFF)}) {
       SCOPED_TRACE(testing::Message() << "byte " << at << " = " << int(v));
@@ -182,7 +156,7 @@ TEST(Damaged6Image, EveryChangedByteAndCutIsRefusedOrAnsweredAsTheReference) {
 // gazet.dat's loader (the classic exports', and gazet_open's before it
 // knew gazet6.dat) refuses gazet6.dat as a version it does not know.
 TEST(Damaged6Image, GazetDatLoaderRefusesGazet6AsAnotherVersion) {
-  const Fixture f = makeFixture();
+  const Gazet6KindsFixture f = gazet6KindsFixture();
   for (const Bytes& file : {f.builder.plain(), f.builder.packed()}) {
     LoadedData data;
     EXPECT_EQ(loadGazetDataFromBytes(ownedCopy(ByteSpan(file)), &data), LoadStatus::kBadVersion);

@@ -5,6 +5,12 @@ namespace {
 
 constexpr size_t kSideBySide = 16;
 
+// The key a lookup goes down a tree with: UINT64_MAX, which the padding
+// keys equal and which would lead past a level's last node, goes down as
+// the key below it (no key lies between them but UINT64_MAX itself, whose
+// answer the caller settles apart).
+uint64_t descentKey(uint64_t q) { return q == UINT64_MAX ? q - 1 : q; }
+
 void prefetchLeaf(const Leaf6& leaf) {
   __builtin_prefetch(leaf.key);
   __builtin_prefetch(leaf.value);
@@ -12,13 +18,11 @@ void prefetchLeaf(const Leaf6& leaf) {
 
 // The keys of `n` addresses' high halves (at most kSideBySide).
 void findKeys(const Table6& t, const Address6* a, size_t n, uint32_t* keys) {
-  // UINT64_MAX, which the padding keys equal, goes down as the high half
-  // below it (no key lies between them but UINT64_MAX itself) and is then
-  // the last key's.
+  // UINT64_MAX is the last key's.
   uint64_t q[kSideBySide];
   size_t m[kSideBySide];
   for (size_t k = 0; k < n; ++k) {
-    q[k] = a[k].high == UINT64_MAX ? UINT64_MAX - 1 : a[k].high;
+    q[k] = descentKey(a[k].high);
     m[k] = 0;
   }
   for (uint32_t l = t.height; l > 0; --l) {
@@ -41,7 +45,7 @@ void findKeys(const Table6& t, const Address6* a, size_t n, uint32_t* keys) {
 // groups' trees a level at a time, as the main one.
 struct GroupLookup {
   const Group6* group;
-  uint64_t low;
+  uint64_t low;  // UINT64_MAX: past every member
   const Inner6* level;  // the level below the one searched last
   uint64_t perLevel[kMaxInnerLevels6 + 1];
   size_t m;
@@ -60,7 +64,7 @@ void findMembers(const Table6& t, GroupLookup* g, size_t n, uint32_t* members) {
   for (uint32_t l = height; l > 0; --l) {
     for (size_t k = 0; k < n; ++k) {
       if (g[k].group->height < l) continue;
-      g[k].m = g[k].m * kNode6Children + rank6(g[k].level[g[k].m].key, g[k].low);
+      g[k].m = g[k].m * kNode6Children + rank6(g[k].level[g[k].m].key, descentKey(g[k].low));
       g[k].level += g[k].perLevel[l];
       if (l > 1) __builtin_prefetch(&g[k].level[g[k].m]);
       else prefetchLeaf(t.groupLeaves[g[k].group->leafAt + g[k].m]);

@@ -50,7 +50,7 @@ Model6 randomModel(uint32_t seed, size_t count) {
     }
     Address6 end;
     if (!addAddress6(at, length, &end) || end == kTopAddress6) break;
-    const size_t place = random() % 3 == 0 ? random() % 20 : i % 4;
+    const size_t place = size_t(random() % 3 == 0 ? random() % 20 : i % 4);
     b.add(end, countries[place % 5], areas[(place / 5) % 4]);
     at = successor(end);
   }
@@ -93,15 +93,9 @@ void expectEveryRangeAnswered(const Model6& model, bool packed) {
       ASSERT_EQ(got.last, ranges[runEnd].end) << "range " << i;
     }
   }
-  // The batch finds what the lookups one at a time find.
-  std::vector<Interval6> batch(probes.size());
-  findIntervals6(loaded.table, probes.data(), probes.size(), batch.data());
-  for (size_t i = 0; i < probes.size(); ++i) {
-    const Interval6 one = findInterval6(loaded.table, probes[i]);
-    ASSERT_EQ(batch[i].answer, one.answer) << "probe " << i;
-    ASSERT_EQ(batch[i].first, one.first) << "probe " << i;
-    ASSERT_EQ(batch[i].last, one.last) << "probe " << i;
-  }
+  size_t differing = 0;
+  EXPECT_TRUE(batchAgrees6(loaded.table, probes, &differing)) << "the batch finds another interval for probe "
+                                                              << differing;
 }
 
 TEST(Table6, AnswersEveryRangeOfRandomModels) {

@@ -85,6 +85,24 @@ Bytes Gazet6ImageBuilder::plain() const {
 
 Bytes Gazet6ImageBuilder::packed() const { return packPlain6File(ByteSpan(plain())); }
 
+Gazet6KindsFixture gazet6KindsFixture() {
+  using B = Gazet6ImageBuilder;
+  Gazet6KindsFixture f;
+  B& b = f.builder;
+  f.cnBj = b.place(1, a6(0), a6(0x2001, 0xdb7, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff), "CN", "BJ");
+  b.span(f.cnBj);
+  b.addSpan(a6(0x2001, 0xdb8), a6(0x2001, 0xdb8, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff), "US", "");
+  b.addSpan(a6(0x2001, 0xdb9), kTopAddress6, "JP", "BJ");
+  f.inheriting = b.record(kSpanInline, 0, a6(0x2001, 0xdb8, 1), a6(0x2001, 0xdb8, 1, 0xffff), {B::text("NY")});
+  b.detail(f.inheriting);
+  f.ref = b.record(kRecordRef, 0, a6(0x2001, 0xdb8, 2), a6(0x2001, 0xdb8, 2, 0, 0, 0, 0, 5), {B::ref(f.cnBj)});
+  b.detail(f.ref);
+  f.single = b.place(0, a6(0x2001, 0xdb8, 3, 0, 0, 0, 0, 1), a6(0x2001, 0xdb8, 3, 0, 0, 0, 0, 1), "DE", "BJ");
+  b.detail(f.single);
+  b.header().recordCount = 6;
+  return f;
+}
+
 Bytes packPlain6File(ByteSpan plainFile) {
   Gazet6Header h;
   if (!Gazet6Header::decodeFrom(plainFile, &h)) return {};

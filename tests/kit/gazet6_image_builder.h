@@ -62,6 +62,15 @@ class Gazet6ImageBuilder {
   Gazet6Header header_;
 };
 
+// Spans and details of several kinds, for the damaged-image tests and the
+// fuzzers' seeds: inline and referenced texts, an inheriting detail, a
+// kind-4 detail, a record of one address; the area offsets of those.
+struct Gazet6KindsFixture {
+  Gazet6ImageBuilder builder;
+  uint32_t cnBj = 0, ref = 0, inheriting = 0, single = 0;
+};
+Gazet6KindsFixture gazet6KindsFixture();
+
 // The sealed packed form of a plain gazet6.dat file. Empty when the file is
 // shorter than its header or packing fails.
 Bytes packPlain6File(ByteSpan plainFile);
