@@ -146,7 +146,8 @@ uint64_t writeMmdbOf6(const Model6& model, const std::string& path) {
   const uint32_t empty = internText(v4.texts, "");
   v4.ranges.records.push_back(RangeRecord{0, 0xFFFFFFFF, internLocation(v4.locations, empty, empty), true});
   v4.ranges.validCount = 1;
-  const MmdbOutcome o = writeMmdbFile(MmdbInput{&v4, &model, nullptr}, 0, path);
+  // A build time of 0 is invalid metadata to libmaxminddb: 2026-09-16.
+  const MmdbOutcome o = writeMmdbFile(MmdbInput{&v4, &model, nullptr}, 1789516800, path);
   return o.status == MmdbStatus::kWritten ? o.fileSize : 0;
 }
 

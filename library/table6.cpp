@@ -37,7 +37,7 @@ void findKeys(const Table6& t, const Address6* a, size_t n, uint32_t* keys) {
   }
   for (size_t k = 0; k < n; ++k) {
     keys[k] = a[k].high == UINT64_MAX ? t.keyCount - 1
-                                      : uint32_t(m[k] * kNode6Keys + rank6(t.leaves[m[k]].key, q[k]) - 1);
+                                      : uint32_t(m[k] * kLeaf6Keys + rank6(t.leaves[m[k]].key, q[k]) - 1);
   }
 }
 
@@ -73,7 +73,7 @@ void findMembers(const Table6& t, GroupLookup* g, size_t n, uint32_t* members) {
   for (size_t k = 0; k < n; ++k) {
     members[k] = g[k].low == UINT64_MAX
                      ? g[k].group->count
-                     : uint32_t(g[k].m * kNode6Keys + rank6(t.groupLeaves[g[k].group->leafAt + g[k].m].key, g[k].low));
+                     : uint32_t(g[k].m * kLeaf6Keys + rank6(t.groupLeaves[g[k].group->leafAt + g[k].m].key, g[k].low));
   }
 }
 

@@ -7,7 +7,9 @@
 // level: inner nodes of eight keys in one cache line, the first keys of
 // their second to ninth child, so that a node's rank (how many of its keys
 // are not above the address's high half) is the child to descend to;
-// leaves of eight keys in one line, their eight values in the next. The
+// leaves of seven keys and the next leaf's first in one line, their values
+// in the next, so that a lookup finds the bounds of its interval in its
+// own leaf. The
 // ranks are counted without branches. The upper levels, a few hundred KiB,
 // stay in the caches: a lookup waits for memory at the leaf and at the
 // texts. A key's value is the answer of the one interval that starts at
@@ -29,6 +31,8 @@ namespace gazet {
 
 constexpr unsigned kNode6Keys = 8;
 constexpr unsigned kNode6Children = kNode6Keys + 1;
+// A leaf's own keys; its eighth is the next leaf's first.
+constexpr unsigned kLeaf6Keys = kNode6Keys - 1;
 // Levels above the leaves: 8 * 9^10 keys pass the most an image below
 // 4 GiB can make (two for each of its index entries, and one).
 constexpr unsigned kMaxInnerLevels6 = 10;
@@ -45,7 +49,9 @@ using Answer6 = uint64_t;
 constexpr uint32_t kGroupMark = UINT32_MAX;
 
 struct Leaf6 {
-  uint64_t key[kNode6Keys];  // ascending; missing keys are UINT64_MAX
+  // Ascending: kLeaf6Keys of its own, then the next leaf's first (in the
+  // last leaf, and for missing keys, UINT64_MAX).
+  uint64_t key[kNode6Keys];
   Answer6 value[kNode6Keys];
 };
 static_assert(sizeof(Inner6) == 64 && sizeof(Leaf6) == 128);
@@ -108,11 +114,19 @@ inline uint32_t findKey6(const Table6& t, uint64_t high) {
   if (high == UINT64_MAX) return t.keyCount - 1;
   size_t m = 0;
   for (uint32_t l = t.height; l > 0; --l) m = m * kNode6Children + rank6(t.inner[l - 1][m].key, high);
-  return uint32_t(m * kNode6Keys + rank6(t.leaves[m].key, high) - 1);
+  // The leaf's values are asked for with its keys, not after their rank.
+  __builtin_prefetch(t.leaves[m].value);
+  // The next leaf's first key, the leaf's last, is above the address's.
+  return uint32_t(m * kLeaf6Keys + rank6(t.leaves[m].key, high) - 1);
 }
 
-inline uint64_t key6At(const Table6& t, uint32_t k) { return t.leaves[k / kNode6Keys].key[k % kNode6Keys]; }
-inline Answer6 value6At(const Table6& t, uint32_t k) { return t.leaves[k / kNode6Keys].value[k % kNode6Keys]; }
+// Key k and its value; `next` of them, key k + 1's, from key k's leaf.
+inline uint64_t key6At(const Table6& t, uint32_t k, unsigned next = 0) {
+  return t.leaves[k / kLeaf6Keys].key[k % kLeaf6Keys + next];
+}
+inline Answer6 value6At(const Table6& t, uint32_t k, unsigned next = 0) {
+  return t.leaves[k / kLeaf6Keys].value[k % kLeaf6Keys + next];
+}
 
 inline uint32_t countryOf(Answer6 a) { return uint32_t(a); }
 inline uint32_t areaOf(Answer6 a) { return uint32_t(a >> 32); }
@@ -136,7 +150,7 @@ inline uint64_t innerNodes6(uint64_t leaves, uint64_t* perLevel = nullptr, uint3
 // The group's inner levels, the root first, and the number of nodes of
 // each (perLevel[l]: level l, 0 the leaves).
 inline const Inner6* groupLevels6(const Table6& t, const Group6& g, uint64_t* perLevel) {
-  innerNodes6((g.count + kNode6Keys - 1) / kNode6Keys, perLevel);
+  innerNodes6((g.count + kLeaf6Keys - 1) / kLeaf6Keys, perLevel);
   return t.groupInner + g.innerAt;
 }
 
@@ -156,15 +170,16 @@ inline uint32_t membersAtMost(const Table6& t, const Group6& g, uint64_t low) {
       level += perLevel[l];
     }
   }
-  return uint32_t(m * kNode6Keys + rank6(t.groupLeaves[g.leafAt + m].key, low));
+  return uint32_t(m * kLeaf6Keys + rank6(t.groupLeaves[g.leafAt + m].key, low));
 }
 
-// Member i of a group: its low half, its answer.
-inline uint64_t memberLow(const Table6& t, const Group6& g, uint32_t i) {
-  return t.groupLeaves[g.leafAt + i / kNode6Keys].key[i % kNode6Keys];
+// Member i of a group: its low half (`next`: member i + 1's, from member
+// i's leaf), its answer.
+inline uint64_t memberLow(const Table6& t, const Group6& g, uint32_t i, unsigned next = 0) {
+  return t.groupLeaves[g.leafAt + i / kLeaf6Keys].key[i % kLeaf6Keys + next];
 }
 inline Answer6 memberAnswer(const Table6& t, const Group6& g, uint32_t i) {
-  return t.groupLeaves[g.leafAt + i / kNode6Keys].value[i % kNode6Keys];
+  return t.groupLeaves[g.leafAt + i / kLeaf6Keys].value[i % kLeaf6Keys];
 }
 
 // An interval as a lookup finds it: its answer and bounds.
@@ -175,15 +190,13 @@ struct Interval6 {
 
 namespace table6_detail {
 
-// The first start of key k's /64: its group's first member's, else its own.
-inline Address6 firstStartOf(const Table6& t, uint32_t k) {
-  const Answer6 v = value6At(t, k);
-  return Address6{key6At(t, k), isGroup6(v) ? memberLow(t, t.groups[areaOf(v)], 0) : 0};
-}
-// The address before the start that follows key k's /64 (the top address
-// after the last key's).
+// The address before the first start of key k + 1's /64 (its group's
+// first member's, else its own), from key k's leaf; the top address after
+// the last key.
 inline Address6 lastBefore(const Table6& t, uint32_t k) {
-  return k + 1 < t.keyCount ? predecessor(firstStartOf(t, k + 1)) : kTopAddress6;
+  if (k + 1 == t.keyCount) return kTopAddress6;
+  const Answer6 v = value6At(t, k, 1);
+  return predecessor(Address6{key6At(t, k, 1), isGroup6(v) ? memberLow(t, t.groups[areaOf(v)], 0) : 0});
 }
 // The last interval that starts in key k's /64, which runs up to `last`.
 inline Interval6 lastIntervalOf(const Table6& t, uint32_t k, Address6 last) {
@@ -203,7 +216,7 @@ inline Interval6 memberInterval6(const Table6& t, uint32_t k, const Group6& g, u
   // Below the first member: the last interval of the key before, which
   // exists, as the first interval starts at :: (a first member at 0).
   if (r == 0) return lastIntervalOf(t, k - 1, predecessor(Address6{high, memberLow(t, g, 0)}));
-  const Address6 last = r < g.count ? predecessor(Address6{high, memberLow(t, g, r)}) : lastBefore(t, k);
+  const Address6 last = r < g.count ? predecessor(Address6{high, memberLow(t, g, r - 1, 1)}) : lastBefore(t, k);
   return Interval6{memberAnswer(t, g, r - 1), Address6{high, memberLow(t, g, r - 1)}, last};
 }
 

@@ -246,13 +246,28 @@ T* room(OwnedBytes& block) {
   return reinterpret_cast<T*>(block.data.get());
 }
 
-// Pads leaf `count / 8` from key `count` on: keys UINT64_MAX, values of
-// the last key.
-void padLeaves(Leaf6* leaves, uint64_t count) {
-  for (uint64_t i = count; i % kNode6Keys != 0; ++i) {
-    leaves[i / kNode6Keys].key[i % kNode6Keys] = UINT64_MAX;
-    leaves[i / kNode6Keys].value[i % kNode6Keys] = leaves[(count - 1) / kNode6Keys].value[(count - 1) % kNode6Keys];
+// Key i of the leaves, and the next key of the leaf before where it is
+// its leaf's first.
+void putLeafKey(Leaf6* leaves, uint64_t i, uint64_t key, Answer6 value) {
+  Leaf6& leaf = leaves[i / kLeaf6Keys];
+  leaf.key[i % kLeaf6Keys] = key;
+  leaf.value[i % kLeaf6Keys] = value;
+  if (i % kLeaf6Keys == 0 && i > 0) {
+    leaves[i / kLeaf6Keys - 1].key[kLeaf6Keys] = key;
+    leaves[i / kLeaf6Keys - 1].value[kLeaf6Keys] = value;
   }
+}
+
+// Fills the last of the leaves of `count` keys (count > 0) behind its
+// keys: keys UINT64_MAX, values of the last key. Returns the leaves.
+uint64_t padLeaves(Leaf6* leaves, uint64_t count) {
+  const uint64_t leafCount = (count + kLeaf6Keys - 1) / kLeaf6Keys;
+  Leaf6& last = leaves[leafCount - 1];
+  for (uint64_t j = count - (leafCount - 1) * kLeaf6Keys; j < kNode6Keys; ++j) {
+    last.key[j] = UINT64_MAX;
+    last.value[j] = last.value[(count - 1) % kLeaf6Keys];
+  }
+  return leafCount;
 }
 
 // Writes the inner levels over `leafCount` leaves at `out`, the root
@@ -294,7 +309,7 @@ class Tree6Writer {
  public:
   // Room for `maxIntervals` intervals.
   bool start(uint64_t maxIntervals) {
-    const uint64_t leaves = (maxIntervals + kNode6Keys - 1) / kNode6Keys;
+    const uint64_t leaves = (maxIntervals + kLeaf6Keys - 1) / kLeaf6Keys;
     if (maxIntervals > UINT32_MAX || leaves > SIZE_MAX / sizeof(Leaf6)) return false;
     const size_t n = size_t(maxIntervals);
     return leafBlock_.allocate(size_t(leaves) * sizeof(Leaf6)) && runBlock_.allocate(n * sizeof(GroupRun)) &&
@@ -320,8 +335,7 @@ class Tree6Writer {
   bool finish(Table6* t) {
     closeKey();
     Leaf6* leaves = room<Leaf6>(leafBlock_);
-    padLeaves(leaves, keys_);
-    const uint64_t leafCount = (keys_ + kNode6Keys - 1) / kNode6Keys;
+    const uint64_t leafCount = padLeaves(leaves, keys_);
     if (!t->innerBlock.allocate(size_t(innerNodes6(leafCount)) * sizeof(Inner6))) return false;
     t->height = writeInnerLevels(leaves, leafCount, room<Inner6>(t->innerBlock), t->inner);
     t->keyCount = uint32_t(keys_);
@@ -347,9 +361,7 @@ class Tree6Writer {
       value = Answer6(groups_) << 32 | kGroupMark;
       ++groups_;
     }
-    Leaf6& leaf = room<Leaf6>(leafBlock_)[keys_ / kNode6Keys];
-    leaf.key[keys_ % kNode6Keys] = openKey_;
-    leaf.value[keys_ % kNode6Keys] = value;
+    putLeafKey(room<Leaf6>(leafBlock_), keys_, openKey_, value);
     ++keys_;
   }
 
@@ -359,7 +371,7 @@ class Tree6Writer {
     const GroupRun* runs = room<GroupRun>(runBlock_);
     uint64_t leafTotal = 0, innerTotal = 0;
     for (uint64_t g = 0; g < groups_; ++g) {
-      const uint64_t leafCount = (runs[g].count + kNode6Keys - 1) / kNode6Keys;
+      const uint64_t leafCount = (runs[g].count + kLeaf6Keys - 1) / kLeaf6Keys;
       leafTotal += leafCount;
       innerTotal += innerNodes6(leafCount);
     }
@@ -377,12 +389,8 @@ class Tree6Writer {
     for (uint64_t g = 0; g < groups_; ++g) {
       const GroupRun run = runs[g];
       Leaf6* own = leaves + leafAt;
-      for (uint32_t i = 0; i < run.count; ++i) {
-        own[i / kNode6Keys].key[i % kNode6Keys] = lows[run.first + i];
-        own[i / kNode6Keys].value[i % kNode6Keys] = answers[run.first + i];
-      }
-      padLeaves(own, run.count);
-      const uint32_t leafCount = (run.count + kNode6Keys - 1) / kNode6Keys;
+      for (uint32_t i = 0; i < run.count; ++i) putLeafKey(own, i, lows[run.first + i], answers[run.first + i]);
+      const uint32_t leafCount = uint32_t(padLeaves(own, run.count));
       const uint32_t height = writeInnerLevels(own, leafCount, inner + innerAt, nullptr);
       groups[g] = Group6{leafAt, run.count, innerAt, height};
       leafAt += leafCount;

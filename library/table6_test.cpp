@@ -141,7 +141,7 @@ TEST(Table6, AnswersTheEdgesOfKeysAndGroups) {
     b.add(kTopAddress6, "top", "");
     cases.push_back({"the top address alone", b.take()});
   }
-  for (uint64_t keys : {8u, 9u, 72u, 73u, 81u * 8 + 1}) {
+  for (uint64_t keys : {7u, 8u, 63u, 64u, 81u * 7 + 1}) {
     Model6Builder b;
     // Ranges from ::, 2^104, 2 * 2^104, ...: a key each, no group.
     for (uint64_t k = 1; k < keys; ++k) b.add(Address6{(k << 40) - 1, UINT64_MAX}, "k", k % 2 ? "odd" : "even");
