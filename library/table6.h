@@ -9,14 +9,14 @@
 // are not above the address's high half) is the child to descend to;
 // leaves of seven keys and the next leaf's first in one line, their values
 // in the next, so that a lookup finds the bounds of its interval in its
-// own leaf. The
-// ranks are counted without branches. The upper levels, a few hundred KiB,
-// stay in the caches: a lookup waits for memory at the leaf and at the
-// texts. A key's value is the answer of the one interval that starts at
-// its /64 (nearly every key of real data), or names the group of intervals
-// that start inside that /64, whose low halves a short binary search then
-// reads. The texts lie side by side in a block of their own. A lookup
-// allocates nothing and checks nothing.
+// own leaf. The ranks are counted without branches. The upper levels, a
+// few hundred KiB, stay in the caches: a lookup waits for memory at the
+// leaf. A key's value is the answer of the one interval that starts at its
+// /64 (nearly every key of real data), or names the group of intervals
+// that start inside that /64, whose low halves are the keys of a tree of
+// the same nodes. The texts lie side by side in a block of their own,
+// small enough for the caches. A lookup allocates nothing and checks
+// nothing.
 #pragma once
 
 #include <cstddef>
@@ -132,8 +132,8 @@ inline uint32_t countryOf(Answer6 a) { return uint32_t(a); }
 inline uint32_t areaOf(Answer6 a) { return uint32_t(a >> 32); }
 inline bool isGroup6(Answer6 value) { return countryOf(value) == kGroupMark; }
 
-// Nodes of the levels above `leaves` leaves (a tree of `leaves` * 8
-// keys); perLevel[l], if asked for, the nodes of level l (0: the leaves).
+// Nodes of the inner levels above `leaves` leaves; perLevel[l], if asked
+// for, the nodes of level l (0: the leaves).
 inline uint64_t innerNodes6(uint64_t leaves, uint64_t* perLevel = nullptr, uint32_t* height = nullptr) {
   uint64_t total = 0;
   uint32_t levels = 0;

@@ -70,8 +70,16 @@ class TextPacker {
     return true;
   }
 
+  // The texts into the table, in a block of their size: the room for all
+  // of the area is given back, or where the heap keeps a large block
+  // whole, the texts are copied into a small one.
   void finish(Table6* t) {
     block_.shrinkTo(size_t(used_));
+    OwnedBytes exact;
+    if (block_.size > used_ && exact.allocate(size_t(used_))) {
+      std::memcpy(exact.data.get(), block_.data.get(), size_t(used_));
+      block_ = static_cast<OwnedBytes&&>(exact);
+    }
     t->textBlock = static_cast<OwnedBytes&&>(block_);
     t->texts = reinterpret_cast<const char*>(t->textBlock.data.get());
     t->offsetBits = offsetBits_;
