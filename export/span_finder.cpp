@@ -93,10 +93,8 @@ class WindowOrder {
   uint32_t present_[kBuckets] = {};  // occurrences in the window of the ids of each bucket
 };
 
-}  // namespace
-
-HugePageVector<Span> findSpans(std::span<const RangeRecord> records, uint32_t window,
-                               uint32_t threshold) {
+template <typename Record>
+HugePageVector<Span> findSpansOf(std::span<const Record> records, uint32_t window, uint32_t threshold) {
   HugePageVector<Span> spans;
   const uint64_t n = records.size();
   if (window == 0 || n < window) return spans;
@@ -126,6 +124,18 @@ HugePageVector<Span> findSpans(std::span<const RangeRecord> records, uint32_t wi
     if (s <= latest) spans.push_back(Span{top, s, latest});
   }
   return spans;
+}
+
+}  // namespace
+
+HugePageVector<Span> findSpans(std::span<const RangeRecord> records, uint32_t window,
+                               uint32_t threshold) {
+  return findSpansOf(records, window, threshold);
+}
+
+HugePageVector<Span> findSpans(std::span<const RangeRecord6> records, uint32_t window,
+                               uint32_t threshold) {
+  return findSpansOf(records, window, threshold);
 }
 
 }  // namespace gazet

@@ -8,6 +8,7 @@
 
 #include "common/huge_page_allocator.h"
 #include "source/model.h"
+#include "source/model6.h"
 
 namespace gazet {
 
@@ -28,6 +29,9 @@ struct Span {
 // back to back, and two neighbours never share a location. The last
 // window - 1 ranges never enter the window and lie outside every span.
 HugePageVector<Span> findSpans(std::span<const RangeRecord> records, uint32_t window = kSpanWindow,
+                               uint32_t threshold = kSpanThreshold);
+// The same over IPv6 ranges: only the locations count.
+HugePageVector<Span> findSpans(std::span<const RangeRecord6> records, uint32_t window = kSpanWindow,
                                uint32_t threshold = kSpanThreshold);
 
 }  // namespace gazet

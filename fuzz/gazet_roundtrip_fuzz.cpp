@@ -36,20 +36,6 @@ using fuzz::require;
 constexpr uint32_t kTopAddress = 0xFFFFFFFF;
 constexpr size_t kMaxRanges = 64;
 
-const std::string& textChoice(unsigned i) {
-  static const std::string kTexts[8] = {
-      "",
-      "A",
-      "B",
-      "A ",  // differs from "A" by a trailing space
-      "\xB1\xB1\xBE\xA9",          // GBK: 北京
-      "\xB1\xB1\xBE\xA9\xCA\xD0",  // GBK: 北京市, the text above and more
-      "(qz&&vk)",
-      std::string(1500, 'L'),
-  };
-  return kTexts[i % 8];
-}
-
 // Lengths of every width, and their edges: end - start.
 uint32_t lengthChoice(unsigned i, FuzzedDataProvider& in) {
   static const uint32_t kLengths[] = {0, 0xFF, 0x100, 0xFFFF, 0x10000, 0xFFFFFF, 0x1000000};
@@ -80,7 +66,7 @@ Model makeModel(FuzzedDataProvider& in) {
     }
     uint64_t end = std::min<uint64_t>(next + lengthChoice(shape, in), kTopAddress);
     if (reachTop && (i + 1 == count || in.remaining_bytes() == 0)) end = kTopAddress;
-    maker.range(uint32_t(next), uint32_t(end), textChoice(texts), textChoice(texts >> 3));
+    maker.range(uint32_t(next), uint32_t(end), fuzz::placeText(texts), fuzz::placeText(texts >> 3));
     next = end + 1;
   }
   return maker.take();

@@ -10,9 +10,12 @@
 
 #include "common/coding.h"
 #include "export/gazet_builder.h"
+#include "export/gazet6_writer.h"
 #include "export/gazet_writer.h"
+#include "tests/kit/gazet6_image_builder.h"
 #include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/ipdb_builder.h"
+#include "tests/kit/model6_builder.h"
 #include "tests/kit/model_builder.h"
 #include "tests/kit/qqwry_builder.h"
 
@@ -239,6 +242,69 @@ void roundtripSeeds(Corpus& c) {
   c.add(spans);
 }
 
+// ---- gazet6.dat images and IPv6 round trips ----
+
+// The prefix of the IPv6 image harness: the form, then four addresses.
+Bytes image6Input(uint8_t form, const Bytes& file) {
+  Bytes out{form};
+  for (Address6 a : {Address6{}, a6(0x2001, 0xdb8, 1, 2), a6(0x2001, 0xdb8, 3, 0, 0, 0, 0, 1), kTopAddress6}) {
+    uint8_t bytes[16];
+    address6ToBytes(a, bytes);
+    out.insert(out.end(), bytes, bytes + 16);
+  }
+  out.insert(out.end(), file.begin(), file.end());
+  return out;
+}
+
+void image6Seeds(Corpus& c) {
+  const Gazet6ImageBuilder kinds = gazet6KindsFixture().builder;
+  c.add(image6Input(0, kinds.plain()));
+  c.add(image6Input(1, kinds.plain()));
+  c.add(image6Input(2, kinds.packed()));
+  // Written by the writer: a group of many intervals in one /64, prefixes,
+  // places that repeat.
+  Model6Builder m;
+  const uint64_t net = 0x20010DB800000000;
+  m.add(Address6{net - 1, UINT64_MAX}, "below", "");
+  for (uint64_t i = 0; i < 24; ++i) m.add(Address6{net, 3 * i + 7}, i % 3 ? "A" : "B", i % 2 ? "x" : "");
+  for (uint64_t i = 1; i < 20; ++i) m.add(Address6{net + (i << 16) - 1, UINT64_MAX}, i % 4 ? "A" : "C", "");
+  m.add(kTopAddress6, "top", "edition");
+  for (bool packed : {false, true}) {
+    Bytes image;
+    Gazet6Outcome outcome;
+    if (assembleGazet6Image(m.model(), packed, 0, nullptr, &image, &outcome) == Gazet6Status::kWritten) {
+      c.add(image6Input(packed ? 2 : 0, image));
+      if (!packed) c.add(image6Input(1, image));
+    }
+  }
+}
+
+void roundtrip6Seeds(Corpus& c) {
+  // The input is read as a build time, a count and a shape and a texts
+  // byte a range (with the values some shapes take): a few patterns and
+  // some noise from a fixed generator.
+  uint32_t state = 2026;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return uint8_t(state >> 16);
+  };
+  for (size_t length : {24u, 96u, 400u}) {
+    Bytes noise;
+    for (size_t i = 0; i < length; ++i) noise.push_back(next());
+    c.add(noise);
+  }
+  // Forty short runs inside a /64 over few places, then prefixes. The
+  // provider takes integers from the end of the input backwards.
+  Bytes runs{0, 0, 0, 0, 60};
+  for (int i = 0; i < 60; ++i) {
+    runs.push_back(uint8_t(i < 40 ? 1 : 3));        // a short run, then /64s
+    runs.push_back(uint8_t(i % 5 == 0 ? 0x0A : 0x09));
+    if (i < 40) runs.push_back(uint8_t(1 + i % 9));  // the run's length
+  }
+  std::reverse(runs.begin(), runs.end());
+  c.add(runs);
+}
+
 // ---- discard arguments ----
 
 void discardSeeds(Corpus& c) {
@@ -261,15 +327,18 @@ int main(int argc, char** argv) {
   const fs::path root = argv[1];
   Corpus qqwry(root, "qqwry_reader_fuzz"), image(root, "gazet_image_fuzz"),
       roundtrip(root, "gazet_roundtrip_fuzz"), discard(root, "discard_text_fuzz"),
-      ipdb(root, "ipdb_reader_fuzz");
+      ipdb(root, "ipdb_reader_fuzz"), image6(root, "gazet6_image_fuzz"), roundtrip6(root, "gazet6_roundtrip_fuzz");
   qqwrySeeds(qqwry);
   ipdbSeeds(ipdb);
   imageSeeds(image);
   roundtripSeeds(roundtrip);
   discardSeeds(discard);
+  image6Seeds(image6);
+  roundtrip6Seeds(roundtrip6);
   std::fprintf(stderr,
                "seeds: qqwry_reader_fuzz %zu, gazet_image_fuzz %zu, gazet_roundtrip_fuzz %zu, "
-               "discard_text_fuzz %zu, ipdb_reader_fuzz %zu\n",
-               qqwry.count(), image.count(), roundtrip.count(), discard.count(), ipdb.count());
+               "discard_text_fuzz %zu, ipdb_reader_fuzz %zu, gazet6_image_fuzz %zu, gazet6_roundtrip_fuzz %zu\n",
+               qqwry.count(), image.count(), roundtrip.count(), discard.count(), ipdb.count(), image6.count(),
+               roundtrip6.count());
   return 0;
 }

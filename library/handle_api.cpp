@@ -1,9 +1,12 @@
 // The gazet_* functions of librarudideza.so. Nothing here touches shared
 // state: a handle is read only, every answer goes to the caller's memory.
+#include <cstring>
 #include <new>
 
+#include "common/address6_text.h"
 #include "common/dotted_quad.h"
 #include "common/gazet_version.h"
+#include "library/data_file.h"
 #include "library/database.h"
 #include "library/status_texts.h"
 #include "library/worker_thread.h"
@@ -33,9 +36,12 @@ int gazet_open(const char* path, gazet_db** db) {
   if (db == nullptr) return GAZET_BAD_ARGUMENT;
   *db = nullptr;
   if (path == nullptr) return GAZET_BAD_ARGUMENT;
+  gazet::OwnedBytes file;
+  const gazet::LoadStatus read = gazet::readDataFile(path, &file);
+  if (read != gazet::LoadStatus::kLoaded) return gazet::statusCodeOf(read);
   gazet_db* opened = new (std::nothrow) gazet_db;
   if (opened == nullptr) return GAZET_NO_MEMORY;
-  return gazet::finishOpen(opened, gazet::loadGazetData(path, &opened->data, gazet::threadsForOpen()), db);
+  return gazet::finishOpen(opened, gazet::loadEitherData(std::move(file), opened, gazet::threadsForOpen()), db);
 }
 
 int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db) {
@@ -47,14 +53,14 @@ int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db) {
   if (size != 0) std::memcpy(copy.data.get(), bytes, size);
   gazet_db* opened = new (std::nothrow) gazet_db;
   if (opened == nullptr) return GAZET_NO_MEMORY;
-  return gazet::finishOpen(
-      opened, gazet::loadGazetDataFromBytes(std::move(copy), &opened->data, gazet::threadsForOpen()), db);
+  return gazet::finishOpen(opened, gazet::loadEitherData(std::move(copy), opened, gazet::threadsForOpen()), db);
 }
 
 void gazet_close(gazet_db* db) { delete db; }
 
 int gazet_lookup_with(const gazet_db* db, uint32_t address, unsigned flags, gazet_answer* answer) {
   if (db == nullptr || answer == nullptr || (flags & ~unsigned(GAZET_RANGE)) != 0) return GAZET_BAD_ARGUMENT;
+  if ((db->families & GAZET_FAMILY_IPV4) == 0) return GAZET_NO_FAMILY;
   db->data.table.find(address, (flags & GAZET_RANGE) != 0, answer);
   return GAZET_OK;
 }
@@ -66,8 +72,11 @@ int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer) {
 int gazet_lookup_text(const gazet_db* db, const char* dotted, gazet_answer* answer) {
   if (db == nullptr || answer == nullptr || dotted == nullptr) return GAZET_BAD_ARGUMENT;
   uint32_t address = 0;
-  if (!gazet::parseDottedQuad(dotted, &address)) return GAZET_BAD_ADDRESS;
-  return gazet_lookup(db, address, answer);
+  if (gazet::parseDottedQuad(dotted, &address)) return gazet_lookup(db, address, answer);
+  // An IPv4-mapped IPv6 text names an IPv4 address too.
+  gazet::Address6 a;
+  if (!gazet::parseAddress6(dotted, std::strlen(dotted), &a) || !gazet::isMappedIpv4(a)) return GAZET_BAD_ADDRESS;
+  return gazet_lookup(db, uint32_t(a.low), answer);
 }
 
 int gazet_lookup_many_with(const gazet_db* db, const uint32_t* addresses, size_t count, unsigned flags,
@@ -76,6 +85,7 @@ int gazet_lookup_many_with(const gazet_db* db, const uint32_t* addresses, size_t
       (flags & ~unsigned(GAZET_RANGE)) != 0) {
     return GAZET_BAD_ARGUMENT;
   }
+  if ((db->families & GAZET_FAMILY_IPV4) == 0) return GAZET_NO_FAMILY;
   db->data.table.findMany(addresses, count, (flags & GAZET_RANGE) != 0, answers);
   return GAZET_OK;
 }
@@ -87,15 +97,11 @@ int gazet_lookup_many(const gazet_db* db, const uint32_t* addresses, size_t coun
 
 int gazet_get_info(const gazet_db* db, gazet_info* info) {
   if (db == nullptr || info == nullptr) return GAZET_BAD_ARGUMENT;
+  if ((db->families & GAZET_FAMILY_IPV4) == 0) return gazet_get_info6(db, info);
   gazet_answer edition;
   db->data.table.find(0xFFFFFFFF, false, &edition);
-  info->record_count = db->data.recordCount;
-  info->built = db->data.dateText;
-  info->packed = db->data.packed ? 1 : 0;
-  info->edition_country = edition.country;
-  info->edition_country_length = edition.country_length;
-  info->edition_area = edition.area;
-  info->edition_area_length = edition.area_length;
+  gazet::fillInfo(db->data.recordCount, db->data.dateText, db->data.packed, edition.country,
+                  edition.country_length, edition.area, edition.area_length, info);
   return GAZET_OK;
 }
 

@@ -73,6 +73,8 @@ bool ReloadFrom(const char* path);
 #define GAZET_UNPACK_FAILED 7   /* the packed payload does not unpack */
 #define GAZET_BAD_ADDRESS 8     /* a text that is not a dotted-quad IPv4 address */
 #define GAZET_BAD_ARGUMENT 9    /* a null pointer where one is needed */
+#define GAZET_NO_FAMILY 10      /* the handle holds no data of the address's family */
+#define GAZET_SAME_FAMILY 11    /* gazet_combine: both handles hold data of one family */
 
 /* An open gazet.dat. */
 typedef struct gazet_db gazet_db;
@@ -161,6 +163,68 @@ const char* gazet_status_text_gbk(int status);
 
 /* The library's version, "0.2.2c". */
 const char* gazet_version(void);
+
+/* ---- IPv6 --------------------------------------------------------------
+ *
+ * gazet_open and gazet_open_bytes take gazet6.dat (IPv6 ranges) as well as
+ * gazet.dat; gazet_families says which a handle holds. A host that has both
+ * files opens each and joins the two handles with gazet_combine: the joined
+ * handle answers either family, gazet_lookup6 and gazet_lookup_text6 taking
+ * any address of either (an IPv4 address as its IPv4-mapped form
+ * ::ffff:a.b.c.d, which is always answered from the IPv4 data). The
+ * functions above stay IPv4: gazet_lookup, gazet_lookup_many and
+ * gazet_lookup_text answer from the IPv4 data (GAZET_NO_FAMILY on a handle
+ * without it), gazet_lookup_text also taking an IPv4-mapped IPv6 text;
+ * gazet_get_info describes the IPv4 data, or the IPv6 data of a handle that
+ * holds only that. The classic functions read gazet.dat only. */
+
+#define GAZET_FAMILY_IPV4 1u
+#define GAZET_FAMILY_IPV6 2u
+
+/* The answer of an IPv6 lookup: as gazet_answer, with the first and last
+ * address of the range as 16 bytes in network order. An IPv4-mapped
+ * address gets the mapped forms of its IPv4 range's bounds. */
+typedef struct gazet_answer6 {
+  const char* country;
+  size_t country_length;
+  const char* area;
+  size_t area_length;
+  uint8_t first[16];
+  uint8_t last[16];
+} gazet_answer6;
+
+/* GAZET_FAMILY_IPV4 and/or GAZET_FAMILY_IPV6: the data a handle holds (0
+ * for NULL). */
+unsigned gazet_families(const gazet_db* db);
+
+/* What the handle holds of IPv6 data, into *info (the edition texts are
+ * those of the range holding ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff).
+ * GAZET_NO_FAMILY for a handle without IPv6 data. */
+int gazet_get_info6(const gazet_db* db, gazet_info* info);
+
+/* The place of a 16-byte address in network order. GAZET_NO_FAMILY when
+ * the handle lacks the data of the address's family (IPv4 for a mapped
+ * address, IPv6 for any other), *answer then untouched. */
+int gazet_lookup6(const gazet_db* db, const uint8_t address[16], gazet_answer6* answer);
+
+/* The place of an address text: any IPv6 text form of RFC 4291 2.2
+ * (compressed, full, with a trailing dotted quad) or a dotted-quad IPv4
+ * address (answered as its mapped form). GAZET_BAD_ADDRESS, *answer
+ * untouched, for anything else: a zone id, brackets, a prefix length,
+ * blanks. */
+int gazet_lookup_text6(const gazet_db* db, const char* text, gazet_answer6* answer);
+
+/* The places of `count` addresses of 16 bytes each, one after the other at
+ * `addresses`: answers[i] for the i-th. Faster per address than
+ * gazet_lookup6. GAZET_NO_FAMILY, with no answer filled, when the handle
+ * lacks the data of any of them. */
+int gazet_lookup6_many(const gazet_db* db, const uint8_t* addresses, size_t count, gazet_answer6* answers);
+
+/* Joins a handle of IPv4 data and a handle of IPv6 data (either order) into
+ * *both, which answers either family. On GAZET_OK `a` and `b` belong to
+ * *both: close only *both. GAZET_SAME_FAMILY when the two hold data of one
+ * family; `a` and `b` then stay the caller's, as on every failure. */
+int gazet_combine(gazet_db* a, gazet_db* b, gazet_db** both);
 
 #ifdef __cplusplus
 }

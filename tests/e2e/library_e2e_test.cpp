@@ -143,7 +143,10 @@ TEST(LibraryEndToEnd, ExportsNothingButItsFunctions) {
                        "gazet_open", "gazet_open_bytes", "gazet_close", "gazet_lookup",
                        "gazet_lookup_text", "gazet_lookup_many", "gazet_get_info",
                        "gazet_lookup_with", "gazet_lookup_many_with",
-                       "gazet_status_text", "gazet_status_text_gbk", "gazet_version"}));
+                       "gazet_status_text", "gazet_status_text_gbk", "gazet_version",
+                       // IPv6
+                       "gazet_combine", "gazet_families", "gazet_get_info6", "gazet_lookup6",
+                       "gazet_lookup6_many", "gazet_lookup_text6"}));
 }
 
 constexpr char kPythonHost[] = R"(
