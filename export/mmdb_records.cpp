@@ -4,11 +4,10 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/lossy_gbk.h"
 
 namespace gazet {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Every text of the pool converted in one call: the texts joined by zero
 // bytes, which no text holds and which both charsets keep as they are.
@@ -34,27 +33,6 @@ std::vector<std::string> convertAll(const TextPool& pool) {
 }
 
 }  // namespace
-
-std::string utf8OfGbk(std::string_view gbk) {
-  std::string utf8;
-  if (gbkToUtf8(gbk, &utf8)) return utf8;
-  utf8.clear();
-  for (size_t i = 0; i < gbk.size();) {
-    const unsigned char c = static_cast<unsigned char>(gbk[i]);
-    std::string one;
-    if (c < 0x80) {
-      utf8 += char(c);
-      i += 1;
-    } else if (i + 1 < gbk.size() && gbkToUtf8(gbk.substr(i, 2), &one) && !one.empty()) {
-      utf8 += one;
-      i += 2;
-    } else {
-      utf8 += kReplacement;
-      i += 1;
-    }
-  }
-  return utf8;
-}
 
 MmdbRecords::MmdbRecords(MmdbDataSection& data, const PlaceDetails* details)
     : data_(data), details_(details) {
@@ -87,7 +65,7 @@ const std::vector<MmdbDataSection::ValueId>& MmdbRecords::utf8ValuesOf(const Tex
   std::vector<ValueId> values;
   values.reserve(gbkTexts.entries.size());
   for (size_t i = 0; i < gbkTexts.entries.size(); ++i) {
-    values.push_back(data_.string(utf8.empty() ? utf8OfGbk(gbkTexts.entries[i].text) : utf8[i]));
+    values.push_back(data_.string(utf8.empty() ? gbkToUtf8Lossy(gbkTexts.entries[i].text) : utf8[i]));
   }
   converted_.push_back(ConvertedPool{&gbkTexts, std::move(values)});
   return converted_.back().values;

@@ -56,7 +56,4 @@ class MmdbRecords {
       city_, district_, traits_, isp_, organization_;
 };
 
-// UTF-8 of a GBK text; bytes that are no GBK character become U+FFFD.
-std::string utf8OfGbk(std::string_view gbk);
-
 }  // namespace gazet

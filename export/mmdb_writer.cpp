@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/lossy_gbk.h"
 #include "export/mmdb_data.h"
 #include "export/mmdb_records.h"
 #include "export/mmdb_tree.h"
@@ -89,8 +90,8 @@ void addRanges(const DetailRanges* detailRanges, const Records& records, RecordO
 std::string editionText(const Model& model) {
   const auto& records = model.ranges.records;
   if (records.empty() || records.back().end != UINT32_MAX || !hasPlace(records.back())) return {};
-  std::string text = utf8OfGbk(countryText(model, records.back()));
-  const std::string area = utf8OfGbk(areaText(model, records.back()));
+  std::string text = gbkToUtf8Lossy(countryText(model, records.back()));
+  const std::string area = gbkToUtf8Lossy(areaText(model, records.back()));
   if (!text.empty() && !area.empty()) text += ' ';
   return text + area;
 }
