@@ -55,6 +55,9 @@ MmdbRecords::MmdbRecords(MmdbDataSection& data, const PlaceDetails* details)
   for (const TextEntry& e : details->texts.entries) {
     placeTexts_.push_back(e.text.empty() ? kNoValue : data.string(e.text));
   }
+  std::array<ValueId, kTextValueCount> notMade;
+  notMade.fill(kNotMade);
+  textValues_.assign(details->texts.entries.size(), notMade);
 }
 
 const std::vector<MmdbDataSection::ValueId>& MmdbRecords::utf8ValuesOf(const TextPool& gbkTexts) {
@@ -77,10 +80,27 @@ MmdbDataSection::ValueId MmdbRecords::single(ValueId key, ValueId value) {
   return data_.map({&pair, 1});
 }
 
-MmdbDataSection::ValueId MmdbRecords::field(uint32_t placeText) { return placeTexts_[placeText]; }
-
-MmdbDataSection::ValueId MmdbRecords::names(uint32_t placeText) {
-  return single(names_, single(zhCn_, field(placeText)));
+MmdbDataSection::ValueId MmdbRecords::textValue(TextValue kind, uint32_t placeText) {
+  ValueId& known = textValues_[placeText][kind];
+  if (known != kNotMade) return known;
+  switch (kind) {
+    case kZhCn:
+      known = single(zhCn_, field(placeText));
+      break;
+    case kNames:
+      known = single(names_, textValue(kZhCn, placeText));
+      break;
+    case kSubdivisions: {
+      const ValueId names = textValue(kNames, placeText);
+      known = names == kNoValue ? kNoValue : data_.array({&names, 1});
+      break;
+    }
+    case kCode:
+    case kTextValueCount:
+      known = single(code_, field(placeText));
+      break;
+  }
+  return known;
 }
 
 MmdbDataSection::ValueId MmdbRecords::recordOf(const TextPool& texts, const LocationEntry& location,
@@ -104,12 +124,11 @@ MmdbDataSection::ValueId MmdbRecords::recordOf(const TextPool& texts, const Loca
       if (value2 != kNoValue) two[k++] = {key2, value2};
       return k == 0 ? kNoValue : data_.map({two, k});
     };
-    add(continent_, single(code_, field(f[kContinentCode])));
-    add(country_, both(isoCode_, field(f[kCountryCode]), names_, single(zhCn_, field(f[kCountryName]))));
-    const ValueId region = names(f[kRegionName]);
-    if (region != kNoValue) add(subdivisions_, data_.array({&region, 1}));
-    add(city_, names(f[kCityName]));
-    add(district_, names(f[kDistrictName]));
+    add(continent_, textValue(kCode, f[kContinentCode]));
+    add(country_, both(isoCode_, field(f[kCountryCode]), names_, textValue(kZhCn, f[kCountryName])));
+    add(subdivisions_, textValue(kSubdivisions, f[kRegionName]));
+    add(city_, textValue(kNames, f[kCityName]));
+    add(district_, textValue(kNames, f[kDistrictName]));
     add(traits_, both(isp_, field(f[kIspDomain]), organization_, field(f[kOwnerDomain])));
   }
   return data_.map({pairs.data(), n});
