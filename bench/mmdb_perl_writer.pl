@@ -2,7 +2,7 @@
 # The same ranges and maps as gazet -m, written by Debian's
 # MaxMind::DB::Writer (libmaxmind-db-writer-perl), for bench/compare_mmdb.sh:
 #   mmdb_perl_writer.pl IN.tsv OUT.mmdb RECORD_SIZE DESCRIPTION
-# IN.tsv as bench/mmdb_input_tool's tsv writes it.
+# IN.tsv as bench/mmdb_input_tool writes it.
 use strict;
 use warnings;
 use utf8;

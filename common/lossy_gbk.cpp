@@ -1,5 +1,6 @@
 #include "common/lossy_gbk.h"
 
+#include "common/console.h"
 #include "common/utf8.h"
 
 namespace gazet {
@@ -8,6 +9,8 @@ namespace {
 bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 size_t slotOf(char16_t c, size_t mask) { return (size_t(c) * 0x9E3779B1u >> 16) & mask; }
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace
 
@@ -72,6 +75,27 @@ uint32_t LossyGbk::append(std::string_view utf8, std::string* out) {
   }
   out->resize(size_t(at - out->data()));
   return replaced;
+}
+
+std::string gbkToUtf8Lossy(std::string_view gbk) {
+  std::string utf8;
+  if (gbkToUtf8(gbk, &utf8)) return utf8;
+  utf8.clear();
+  std::string one;
+  for (size_t i = 0; i < gbk.size();) {
+    const uint8_t c = uint8_t(gbk[i]);
+    if (c < 0x80) {
+      utf8 += char(c);
+      i += 1;
+    } else if (i + 1 < gbk.size() && gbkToUtf8(gbk.substr(i, 2), &one) && !one.empty()) {
+      utf8 += one;
+      i += 2;
+    } else {
+      utf8 += kReplacement;
+      i += 1;
+    }
+  }
+  return utf8;
 }
 
 }  // namespace gazet

@@ -1,7 +1,9 @@
-// UTF-8 texts into GBK where a character GBK lacks must not stop the
-// conversion (the ipdb input's place texts): such a character becomes "?"
-// and is counted. The platform's table decides each character
-// (gbk_characters.h), and each distinct character is asked for once.
+// Conversions between UTF-8 and GBK that a text the other side cannot
+// hold must not stop. UTF-8 into GBK (the ipdb input's place texts): a
+// character GBK lacks becomes "?" and is counted; the platform's table
+// decides each character (gbk_characters.h), and each distinct character
+// is asked for once. GBK into UTF-8 (texts of a data file, for readers of
+// UTF-8): bytes that are no GBK character become U+FFFD.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +36,11 @@ class LossyGbk {
   std::vector<uint32_t> forms_;
   size_t known_ = 0;
 };
+
+// The UTF-8 form of `gbk`, in one conversion (console.h's gbkToUtf8) when
+// the text is GBK throughout; otherwise character by character: ASCII as
+// it is, a two-byte GBK character where it converts, and U+FFFD for each
+// byte that begins no character.
+std::string gbkToUtf8Lossy(std::string_view gbk);
 
 }  // namespace gazet

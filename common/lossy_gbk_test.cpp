@@ -31,5 +31,20 @@ TEST(LossyGbk, ConvertsWhatGbkHasAndCountsWhatBecameAQuestionMark) {
   }
 }
 
+TEST(LossyGbk, GbkIntoUtf8KeepsEveryCharacterAndMarksEveryStrayByte) {
+  struct Case {
+    const char* name;
+    std::string gbk;
+    std::string utf8;
+  } cases[] = {
+      {"empty", "", ""},
+      {"GBK throughout, in one conversion", "CZ88.NET \xB1\xB1\xBE\xA9\xA8\x43", "CZ88.NET 北京–"},
+      {"a lead byte cut off at the end", "\xB1\xB1\xBE", "北\xEF\xBF\xBD"},
+      {"a lead byte before a digit keeps the digit", "\xB1" "1\xBE\xA9", "\xEF\xBF\xBD" "1京"},
+      {"bytes that begin no character", "\xFF\xFF" "x", "\xEF\xBF\xBD\xEF\xBF\xBD" "x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gbkToUtf8Lossy(c.gbk), c.utf8) << c.name;
+}
+
 }  // namespace
 }  // namespace gazet

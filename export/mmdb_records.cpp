@@ -4,11 +4,10 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/lossy_gbk.h"
 
 namespace gazet {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Every text of the pool converted in one call: the texts joined by zero
 // bytes, which no text holds and which both charsets keep as they are.
@@ -35,27 +34,6 @@ std::vector<std::string> convertAll(const TextPool& pool) {
 
 }  // namespace
 
-std::string utf8OfGbk(std::string_view gbk) {
-  std::string utf8;
-  if (gbkToUtf8(gbk, &utf8)) return utf8;
-  utf8.clear();
-  for (size_t i = 0; i < gbk.size();) {
-    const unsigned char c = static_cast<unsigned char>(gbk[i]);
-    std::string one;
-    if (c < 0x80) {
-      utf8 += char(c);
-      i += 1;
-    } else if (i + 1 < gbk.size() && gbkToUtf8(gbk.substr(i, 2), &one) && !one.empty()) {
-      utf8 += one;
-      i += 2;
-    } else {
-      utf8 += kReplacement;
-      i += 1;
-    }
-  }
-  return utf8;
-}
-
 MmdbRecords::MmdbRecords(MmdbDataSection& data, const PlaceDetails* details)
     : data_(data), details_(details) {
   gazet_ = data.string("gazet");
@@ -77,6 +55,9 @@ MmdbRecords::MmdbRecords(MmdbDataSection& data, const PlaceDetails* details)
   for (const TextEntry& e : details->texts.entries) {
     placeTexts_.push_back(e.text.empty() ? kNoValue : data.string(e.text));
   }
+  std::array<ValueId, kTextValueCount> notMade;
+  notMade.fill(kNotMade);
+  textValues_.assign(details->texts.entries.size(), notMade);
 }
 
 const std::vector<MmdbDataSection::ValueId>& MmdbRecords::utf8ValuesOf(const TextPool& gbkTexts) {
@@ -87,7 +68,7 @@ const std::vector<MmdbDataSection::ValueId>& MmdbRecords::utf8ValuesOf(const Tex
   std::vector<ValueId> values;
   values.reserve(gbkTexts.entries.size());
   for (size_t i = 0; i < gbkTexts.entries.size(); ++i) {
-    values.push_back(data_.string(utf8.empty() ? utf8OfGbk(gbkTexts.entries[i].text) : utf8[i]));
+    values.push_back(data_.string(utf8.empty() ? gbkToUtf8Lossy(gbkTexts.entries[i].text) : utf8[i]));
   }
   converted_.push_back(ConvertedPool{&gbkTexts, std::move(values)});
   return converted_.back().values;
@@ -99,10 +80,27 @@ MmdbDataSection::ValueId MmdbRecords::single(ValueId key, ValueId value) {
   return data_.map({&pair, 1});
 }
 
-MmdbDataSection::ValueId MmdbRecords::field(uint32_t placeText) { return placeTexts_[placeText]; }
-
-MmdbDataSection::ValueId MmdbRecords::names(uint32_t placeText) {
-  return single(names_, single(zhCn_, field(placeText)));
+MmdbDataSection::ValueId MmdbRecords::textValue(TextValue kind, uint32_t placeText) {
+  ValueId& known = textValues_[placeText][kind];
+  if (known != kNotMade) return known;
+  switch (kind) {
+    case kZhCn:
+      known = single(zhCn_, field(placeText));
+      break;
+    case kNames:
+      known = single(names_, textValue(kZhCn, placeText));
+      break;
+    case kSubdivisions: {
+      const ValueId names = textValue(kNames, placeText);
+      known = names == kNoValue ? kNoValue : data_.array({&names, 1});
+      break;
+    }
+    case kCode:
+    case kTextValueCount:
+      known = single(code_, field(placeText));
+      break;
+  }
+  return known;
 }
 
 MmdbDataSection::ValueId MmdbRecords::recordOf(const TextPool& texts, const LocationEntry& location,
@@ -126,12 +124,11 @@ MmdbDataSection::ValueId MmdbRecords::recordOf(const TextPool& texts, const Loca
       if (value2 != kNoValue) two[k++] = {key2, value2};
       return k == 0 ? kNoValue : data_.map({two, k});
     };
-    add(continent_, single(code_, field(f[kContinentCode])));
-    add(country_, both(isoCode_, field(f[kCountryCode]), names_, single(zhCn_, field(f[kCountryName]))));
-    const ValueId region = names(f[kRegionName]);
-    if (region != kNoValue) add(subdivisions_, data_.array({&region, 1}));
-    add(city_, names(f[kCityName]));
-    add(district_, names(f[kDistrictName]));
+    add(continent_, textValue(kCode, f[kContinentCode]));
+    add(country_, both(isoCode_, field(f[kCountryCode]), names_, textValue(kZhCn, f[kCountryName])));
+    add(subdivisions_, textValue(kSubdivisions, f[kRegionName]));
+    add(city_, textValue(kNames, f[kCityName]));
+    add(district_, textValue(kNames, f[kDistrictName]));
     add(traits_, both(isp_, field(f[kIspDomain]), organization_, field(f[kOwnerDomain])));
   }
   return data_.map({pairs.data(), n});

@@ -13,6 +13,7 @@
 //   traits.organization             owner_domain
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -40,13 +41,19 @@ class MmdbRecords {
   const std::vector<ValueId>& utf8ValuesOf(const TextPool& gbkTexts);
   // A map of one pair, or kNoValue when the value is kNoValue.
   ValueId single(ValueId key, ValueId value);
-  ValueId names(uint32_t placeText);
-  ValueId field(uint32_t placeText);
+  ValueId field(uint32_t placeText) { return placeTexts_[placeText]; }
+  // The values made of one place text, each made once: {"zh-CN": t},
+  // {"names": {"zh-CN": t}}, [{"names": {"zh-CN": t}}] and {"code": t};
+  // kNoValue for the empty text.
+  enum TextValue { kZhCn, kNames, kSubdivisions, kCode, kTextValueCount };
+  ValueId textValue(TextValue kind, uint32_t placeText);
 
   static constexpr ValueId kNoValue = UINT32_MAX;
+  static constexpr ValueId kNotMade = UINT32_MAX - 1;
   MmdbDataSection& data_;
   const PlaceDetails* details_;
   std::vector<ValueId> placeTexts_;  // by PlaceDetails text id; kNoValue for the empty text
+  std::vector<std::array<ValueId, kTextValueCount>> textValues_;  // by PlaceDetails text id
   struct ConvertedPool {
     const TextPool* pool;
     std::vector<ValueId> values;
@@ -55,8 +62,5 @@ class MmdbRecords {
   ValueId gazet_, country_, area_, continent_, code_, isoCode_, names_, zhCn_, subdivisions_,
       city_, district_, traits_, isp_, organization_;
 };
-
-// UTF-8 of a GBK text; bytes that are no GBK character become U+FFFD.
-std::string utf8OfGbk(std::string_view gbk);
 
 }  // namespace gazet

@@ -11,13 +11,9 @@ namespace {
 
 constexpr Address6 kIpv6First{0, uint64_t(1) << 32};  // ::1:0:0, just past ::/96
 constexpr Address6 kAfterMapped = successor(kMappedLast);
-// Interval starts that always stay: where the IPv4 part ends, and both
-// sides of ::ffff:0:0/96, which holds no data of its own.
+// Interval starts of the IPv6 part that always stay: where it begins, and
+// both sides of ::ffff:0:0/96, which holds no data of its own.
 constexpr Address6 kBounds[] = {kIpv6First, kMappedFirst, kAfterMapped};
-
-bool isBound(Address6 a) {
-  return a == Address6{} || a == kIpv6First || a == kMappedFirst || a == kAfterMapped;
-}
 
 unsigned leadingZeros(Address6 a) {
   return a.high != 0 ? unsigned(std::countl_zero(a.high)) : 64 + unsigned(std::countl_zero(a.low));
@@ -37,81 +33,121 @@ Address6 lowBits(unsigned bits) {
 }
 Address6 unite(Address6 a, Address6 b) { return {a.high | b.high, a.low | b.low}; }
 
-// Calls leaf(start, prefixLength, data) for every aligned block of every
-// interval, in address order.
+// Calls leaf(start, prefixLength, data) for every aligned block of the
+// interval from `start` to `last`, in address order: each time the widest
+// block that starts aligned at `start` and stays inside.
 template <typename Leaf>
-void forEachBlock(std::span<const MmdbInterval> intervals, Leaf leaf) {
-  for (size_t i = 0; i < intervals.size(); ++i) {
-    const Address6 last = i + 1 < intervals.size() ? predecessor(intervals[i + 1].start) : kTopAddress6;
-    for (Address6 start = intervals[i].start;;) {
-      const Address6 span = difference(last, start);
-      // The widest block that starts aligned at `start` and stays inside.
-      unsigned bits = span == kTopAddress6 ? 128 : 127 - leadingZeros(successor(span));
-      if (start != Address6{}) bits = std::min(bits, trailingZeros(start));
-      leaf(start, 128 - bits, intervals[i].data);
-      const Address6 blockLast = unite(start, lowBits(bits));
-      if (blockLast == last) break;
-      start = successor(blockLast);
-    }
+void blocksOf(Address6 start, Address6 last, uint32_t data, Leaf& leaf) {
+  for (;;) {
+    const Address6 span = difference(last, start);
+    unsigned bits = span == kTopAddress6 ? 128 : 127 - leadingZeros(successor(span));
+    if (start != Address6{}) bits = std::min(bits, trailingZeros(start));
+    leaf(start, 128 - bits, data);
+    const Address6 blockLast = unite(start, lowBits(bits));
+    if (blockLast == last) return;
+    start = successor(blockLast);
+  }
+}
+
+// The same inside ::/96, where addresses are numbers below 2^32.
+template <typename Leaf>
+void blocksOf4(uint64_t start, uint64_t last, uint32_t data, Leaf& leaf) {
+  for (;;) {
+    unsigned bits = 63 - unsigned(std::countl_zero(last - start + 1));
+    if (start != 0) bits = std::min(bits, unsigned(std::countr_zero(start)));
+    leaf(Address6{0, start}, 128 - bits, data);
+    const uint64_t blockLast = start + (uint64_t(1) << bits) - 1;
+    if (blockLast == last) return;
+    start = blockLast + 1;
+  }
+}
+
+// Every aligned block of every interval, in address order.
+template <typename Leaf>
+void forEachBlock(MmdbIntervalView intervals, Leaf leaf) {
+  const std::span<const MmdbInterval4> v4 = intervals.ipv4;
+  for (size_t i = 0; i < v4.size(); ++i) {
+    blocksOf4(v4[i].start, i + 1 < v4.size() ? uint64_t(v4[i + 1].start) - 1 : UINT32_MAX, v4[i].data, leaf);
+  }
+  const std::span<const MmdbInterval> v6 = intervals.ipv6;
+  for (size_t i = 0; i < v6.size(); ++i) {
+    blocksOf(v6[i].start, i + 1 < v6.size() ? predecessor(v6[i + 1].start) : kTopAddress6, v6[i].data, leaf);
   }
 }
 
 }  // namespace
 
-MmdbIntervals::MmdbIntervals() { intervals_.push_back(MmdbInterval{Address6{}, kMmdbNoData}); }
+MmdbIntervals::MmdbIntervals() { ipv4_.push_back(MmdbInterval4{0, kMmdbNoData}); }
 
-// No range crosses a bound, so no data is in force at a bound that no
-// range starts at, save the alias of ::ffff:0:0/96.
-void MmdbIntervals::pushBoundsBelow(Address6 start) {
-  for (; nextBound_ < std::size(kBounds) && kBounds[nextBound_] < start; ++nextBound_) {
-    const bool mapped = kBounds[nextBound_] == kMappedFirst;
-    intervals_.push_back(MmdbInterval{kBounds[nextBound_], mapped ? kMmdbIpv4Alias : kMmdbNoData});
-  }
+void MmdbIntervals::reserve(size_t ranges4, size_t ranges6) {
+  ipv4_.reserve(2 * ranges4 + 1);
+  ipv6_.reserve(2 * ranges6 + std::size(kBounds));
 }
 
-void MmdbIntervals::push(Address6 start, uint32_t data) {
-  pushBoundsBelow(start);
-  // Only the gap behind a range reaches ::ffff:0:0 (no range starts inside).
-  if (start == kMappedFirst) data = kMmdbIpv4Alias;
-  if (nextBound_ < std::size(kBounds) && kBounds[nextBound_] == start) ++nextBound_;
-  const bool bound = isBound(start);
-  MmdbInterval& back = intervals_.back();
+// A range that starts where the one before ended leaves no gap: the gap's
+// interval takes the range's data, or goes where the interval before has
+// that data too.
+void MmdbIntervals::push4(uint32_t start, uint32_t data) {
+  MmdbInterval4& back = ipv4_.back();
   if (back.start == start) {
-    // The no-data interval that the range before left behind it.
     back.data = data;
-    if (!bound && intervals_.size() >= 2 && intervals_[intervals_.size() - 2].data == data) {
-      intervals_.pop_back();
-    }
+    if (ipv4_.size() >= 2 && ipv4_[ipv4_.size() - 2].data == data) ipv4_.pop_back();
     return;
   }
-  if (!bound && back.data == data) return;
-  intervals_.push_back(MmdbInterval{start, data});
-}
-
-void MmdbIntervals::add(Address6 start, Address6 end, uint32_t data) {
-  push(start, data);
-  if (end != kTopAddress6) push(successor(end), kMmdbNoData);
+  if (back.data != data) ipv4_.push_back(MmdbInterval4{start, data});
 }
 
 void MmdbIntervals::addIpv4(uint32_t start, uint32_t end, uint32_t data) {
-  add(Address6{0, start}, Address6{0, end}, data);
+  push4(start, data);
+  if (end != UINT32_MAX) push4(end + 1, kMmdbNoData);
+}
+
+void MmdbIntervals::pushBound(Address6 start, uint32_t data) {
+  ipv6_.push_back(MmdbInterval{start, start == kMappedFirst ? kMmdbIpv4Alias : data});
+  firstMergeable_ = ipv6_.size();
+}
+
+// No range crosses a bound, so no data is in force at a bound that no
+// range starts at, save the alias of ::ffff:0:0/96 (only the gap behind a
+// range reaches ::ffff:0:0: no range starts inside).
+void MmdbIntervals::push6(Address6 start, uint32_t data) {
+  for (; nextBound_ < std::size(kBounds) && kBounds[nextBound_] <= start; ++nextBound_) {
+    if (kBounds[nextBound_] == start) {
+      pushBound(start, data);
+      ++nextBound_;
+      return;
+    }
+    pushBound(kBounds[nextBound_], kMmdbNoData);
+  }
+  MmdbInterval& back = ipv6_.back();
+  if (back.start == start) {
+    back.data = data;
+    if (ipv6_.size() > firstMergeable_ && ipv6_[ipv6_.size() - 2].data == data) ipv6_.pop_back();
+    return;
+  }
+  if (back.data != data) ipv6_.push_back(MmdbInterval{start, data});
+}
+
+void MmdbIntervals::add6(Address6 start, Address6 end, uint32_t data) {
+  push6(start, data);
+  if (end != kTopAddress6) push6(successor(end), kMmdbNoData);
 }
 
 void MmdbIntervals::addIpv6(Address6 start, Address6 end, uint32_t data) {
   if (end < kIpv6First) return;
   if (start < kIpv6First) start = kIpv6First;
   if (start < kMappedFirst) {
-    add(start, end < kMappedFirst ? end : predecessor(kMappedFirst), data);
+    add6(start, end < kMappedFirst ? end : predecessor(kMappedFirst), data);
   }
-  if (end > kMappedLast) add(start > kMappedLast ? start : kAfterMapped, end, data);
+  if (end > kMappedLast) add6(start > kMappedLast ? start : kAfterMapped, end, data);
 }
 
-std::span<const MmdbInterval> MmdbIntervals::finish() {
-  pushBoundsBelow(kTopAddress6);
-  return intervals_;
+MmdbIntervalView MmdbIntervals::finish() {
+  for (; nextBound_ < std::size(kBounds); ++nextBound_) pushBound(kBounds[nextBound_], kMmdbNoData);
+  return {ipv4_, ipv6_};
 }
 
-uint64_t countMmdbNodes(std::span<const MmdbInterval> intervals) {
+uint64_t countMmdbNodes(MmdbIntervalView intervals) {
   uint64_t leaves = 0;
   forEachBlock(intervals, [&](Address6, unsigned, uint32_t) { ++leaves; });
   return leaves - 1;
@@ -123,8 +159,7 @@ uint64_t countMmdbNodes(std::span<const MmdbInterval> intervals) {
 // lay in the left one. Below that node every new node is reached to the
 // left until the block itself; right records are filled when a later
 // block diverges there.
-void encodeMmdbTree(std::span<const MmdbInterval> intervals, uint64_t nodeCount,
-                    uint32_t recordSize, uint8_t* tree) {
+void encodeMmdbTree(MmdbIntervalView intervals, uint64_t nodeCount, uint32_t recordSize, uint8_t* tree) {
   const size_t nodeBytes = mmdbNodeBytes(recordSize);
   uint64_t path[128] = {};
   uint64_t nextNode = 0;

@@ -20,38 +20,56 @@ inline constexpr uint32_t kMmdbNoData = UINT32_MAX;
 // The record of ::ffff:0:0/96: the one of ::/96.
 inline constexpr uint32_t kMmdbIpv4Alias = UINT32_MAX - 1;
 
+// An interval of the IPv6 part (from ::1:0:0 on).
 struct MmdbInterval {
   Address6 start;
   uint32_t data;  // offset in the data section, kMmdbNoData or kMmdbIpv4Alias
 };
+// An interval of the IPv4 part (::/96), starting at ::start.
+struct MmdbInterval4 {
+  uint32_t start;
+  uint32_t data;  // offset in the data section or kMmdbNoData
+};
+
+// All intervals in address order: the IPv4 part, then the IPv6 part,
+// whose first interval starts at ::1:0:0.
+struct MmdbIntervalView {
+  std::span<const MmdbInterval4> ipv4;
+  std::span<const MmdbInterval> ipv6;
+};
 
 // Builds the intervals from ranges given in address order, IPv4 ranges
-// first, as a number v at ::v. The IPv4 part and the two /96 blocks keep
-// their bounds; within a part, neighbours with the same data become one.
+// first. The IPv4 part and the two /96 blocks keep their bounds; within a
+// part, neighbours with the same data become one.
 class MmdbIntervals {
  public:
   MmdbIntervals();
+  // Room for the intervals of that many ranges (each range and the gap
+  // behind it), so that the tables grow in place.
+  void reserve(size_t ranges4, size_t ranges6);
   void addIpv4(uint32_t start, uint32_t end, uint32_t data);
   // Parts inside ::/96 and ::ffff:0:0/96 are left out.
   void addIpv6(Address6 start, Address6 end, uint32_t data);
   // The intervals, once all ranges are added.
-  std::span<const MmdbInterval> finish();
+  MmdbIntervalView finish();
 
  private:
-  void pushBoundsBelow(Address6 start);
-  void push(Address6 start, uint32_t data);
-  void add(Address6 start, Address6 end, uint32_t data);
-  HugePageVector<MmdbInterval> intervals_;
-  size_t nextBound_ = 0;  // the first of the bounds not yet among the intervals
+  void push4(uint32_t start, uint32_t data);
+  void push6(Address6 start, uint32_t data);
+  void pushBound(Address6 start, uint32_t data);
+  void add6(Address6 start, Address6 end, uint32_t data);
+  HugePageVector<MmdbInterval4> ipv4_;
+  HugePageVector<MmdbInterval> ipv6_;
+  size_t nextBound_ = 0;  // the first of the IPv6 part's bounds not yet among its intervals
+  size_t firstMergeable_ = 0;  // intervals of the IPv6 part before it are bounds and stay
 };
 
-uint64_t countMmdbNodes(std::span<const MmdbInterval> intervals);
+uint64_t countMmdbNodes(MmdbIntervalView intervals);
 
 // Writes the nodeCount nodes of the tree into `tree`, record values being
 // a node number, nodeCount for no data, nodeCount + 16 + offset for data.
 // REQUIRES: nodeCount == countMmdbNodes(intervals); every value fits
 // recordSize; `tree` holds nodeCount nodes of that size.
-void encodeMmdbTree(std::span<const MmdbInterval> intervals, uint64_t nodeCount,
-                    uint32_t recordSize, uint8_t* tree);
+void encodeMmdbTree(MmdbIntervalView intervals, uint64_t nodeCount, uint32_t recordSize, uint8_t* tree);
 
 }  // namespace gazet

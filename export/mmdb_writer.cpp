@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/lossy_gbk.h"
 #include "export/mmdb_data.h"
 #include "export/mmdb_records.h"
 #include "export/mmdb_tree.h"
@@ -89,8 +90,8 @@ void addRanges(const DetailRanges* detailRanges, const Records& records, RecordO
 std::string editionText(const Model& model) {
   const auto& records = model.ranges.records;
   if (records.empty() || records.back().end != UINT32_MAX || !hasPlace(records.back())) return {};
-  std::string text = utf8OfGbk(countryText(model, records.back()));
-  const std::string area = utf8OfGbk(areaText(model, records.back()));
+  std::string text = gbkToUtf8Lossy(countryText(model, records.back()));
+  const std::string area = gbkToUtf8Lossy(areaText(model, records.back()));
   if (!text.empty() && !area.empty()) text += ' ';
   return text + area;
 }
@@ -130,31 +131,43 @@ Bytes encodeMetadata(const MmdbInput& input, uint64_t buildEpoch, uint64_t nodeC
   return out;
 }
 
-}  // namespace
-
-bool encodeMmdb(const MmdbInput& input, uint64_t buildEpoch, MmdbImage* image) {
+// Stores the map of every range and adds the ranges to `intervals`; the
+// data section's bytes and the largest offset that a record points at go
+// to `image` and `largest`. False when the data exceed the format. The
+// tables that find equal maps go when it returns, before the tree is made.
+bool encodeData(const MmdbInput& input, MmdbIntervals& intervals, MmdbImage* image, uint64_t* largest) {
   const Model& model = *input.model;
   const PlaceDetails* details = input.details;
   MmdbDataSection data;
   MmdbRecords records(data, details);
-  MmdbIntervals intervals;
+  intervals.reserve(details ? details->ranges4.size() : model.ranges.records.size(),
+                    !input.model6 ? 0 : details ? details->ranges6.size() : input.model6->ranges.records.size());
 
   RecordOffsets offsets4(data, records, model.texts, model.locations, details);
   auto add4 = [&](uint32_t start, uint32_t end, uint32_t offset) { intervals.addIpv4(start, end, offset); };
   addRanges(details ? &details->ranges4 : nullptr, model.ranges.records, offsets4, add4);
-  uint64_t largest = offsets4.largestOffset();
+  *largest = offsets4.largestOffset();
   bool tooLarge = offsets4.tooLarge();
   if (input.model6 != nullptr) {
     const Model6& model6 = *input.model6;
     RecordOffsets offsets6(data, records, model6.texts, model6.locations, details);
     auto add6 = [&](Address6 start, Address6 end, uint32_t offset) { intervals.addIpv6(start, end, offset); };
     addRanges(details ? &details->ranges6 : nullptr, model6.ranges.records, offsets6, add6);
-    largest = std::max(largest, offsets6.largestOffset());
+    *largest = std::max(*largest, offsets6.largestOffset());
     tooLarge = tooLarge || offsets6.tooLarge();
   }
   if (tooLarge || data.tooLarge()) return false;
+  image->data = data.takeBytes();
+  return true;
+}
 
-  const std::span<const MmdbInterval> all = intervals.finish();
+}  // namespace
+
+bool encodeMmdb(const MmdbInput& input, uint64_t buildEpoch, MmdbImage* image) {
+  MmdbIntervals intervals;
+  uint64_t largest = 0;
+  if (!encodeData(input, intervals, image, &largest)) return false;
+  const MmdbIntervalView all = intervals.finish();
   const uint64_t nodeCount = countMmdbNodes(all);
   const uint32_t recordSize = mmdbRecordSizeFor(nodeCount + kMmdbSeparatorSize + largest);
   if (recordSize == 0) return false;
@@ -163,7 +176,6 @@ bool encodeMmdb(const MmdbInput& input, uint64_t buildEpoch, MmdbImage* image) {
   image->treeSize = size_t(nodeCount * mmdbNodeBytes(recordSize));
   image->tree = allocateHugePageBuffer(image->treeSize);
   encodeMmdbTree(all, nodeCount, recordSize, image->tree.get());
-  image->data = data.takeBytes();
   image->metadata = encodeMetadata(input, buildEpoch, nodeCount, recordSize);
   return true;
 }

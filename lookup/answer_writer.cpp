@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/dotted_address.h"
+#include "common/lossy_gbk.h"
 #include "lookup/control_escape.h"
 
 namespace gazet {
@@ -11,7 +12,6 @@ constexpr size_t kFlushAt = 1 << 16;
 // Far above the real database's ~132,000 distinct texts; the bound only
 // keeps a data file of endless texts from growing the cache without end.
 constexpr size_t kMaxCachedTexts = 1 << 20;
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 void appendDotted(std::string* out, uint32_t address) {
   char text[kDottedAddressRoom];
@@ -19,31 +19,6 @@ void appendDotted(std::string* out, uint32_t address) {
 }
 
 }  // namespace
-
-std::string gbkToUtf8Lossy(std::string_view gbk) {
-  std::string utf8;
-  if (gbkToUtf8(gbk, &utf8)) return utf8;
-  // Character by character: ASCII as it is, a two-byte GBK character if it
-  // converts, anything else one replacement character per byte.
-  utf8.clear();
-  for (size_t i = 0; i < gbk.size();) {
-    unsigned char c = static_cast<unsigned char>(gbk[i]);
-    if (c < 0x80) {
-      utf8 += char(c);
-      ++i;
-      continue;
-    }
-    std::string one;
-    if (i + 1 < gbk.size() && gbkToUtf8(gbk.substr(i, 2), &one) && !one.empty()) {
-      utf8 += one;
-      i += 2;
-      continue;
-    }
-    utf8 += kReplacement;
-    ++i;
-  }
-  return utf8;
-}
 
 AnswerWriter::AnswerWriter(std::FILE* out, const OutputSettings& settings)
     : out_(out),

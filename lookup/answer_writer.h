@@ -56,7 +56,4 @@ class AnswerWriter {
   std::unordered_map<const char*, std::string> converted_;
 };
 
-// GBK bytes as UTF-8; a byte sequence that is no GBK character becomes U+FFFD.
-std::string gbkToUtf8Lossy(std::string_view gbk);
-
 }  // namespace gazet

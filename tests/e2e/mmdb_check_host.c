@@ -191,10 +191,19 @@ static int checkGazet(Check* c, const char* path) {
     const uint32_t points[] = {range.first, range.last,
                                range.first + (range.last - range.first) / 2};
     for (int i = 0; i < 3; ++i) {
-      gazet_answer ignored;
-      if (!gazetAnswer(db, cd, points[i], &want, &ignored)) return 2;
+      /* An answer of the same texts as the range's (the same place in the
+       * handle) is not converted again. */
+      gazet_answer at;
+      Expected atWant;
+      const Expected* expected = &want;
+      if (gazet_lookup(db, points[i], &at) != GAZET_OK) return 2;
+      if (at.country != range.country || at.country_length != range.country_length || at.area != range.area ||
+          at.area_length != range.area_length) {
+        if (!gazetAnswer(db, cd, points[i], &atWant, &at)) return 2;
+        expected = &atWant;
+      }
       Address a = ipv4Address(points[i]);
-      checkAddress(c, &a, &want);
+      checkAddress(c, &a, expected);
     }
     next = (uint64_t)range.last + 1;
   }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,7 +20,10 @@
 #include "tests/kit/ipdb_model_builder.h"
 #include "tests/kit/loopback_http.h"
 #include "tests/kit/missing_need.h"
+#include "tests/kit/mmdb_listing.h"
 #include "tests/kit/model_builder.h"
+#include "tests/kit/real_gazet.h"
+#include "tests/kit/real_ipdb.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
 
@@ -42,26 +46,6 @@ constexpr Address6 ip6(uint16_t g0, uint16_t g1, uint16_t g2, uint16_t g3, uint1
                        uint16_t g6, uint16_t g7) {
   return {uint64_t(g0) << 48 | uint64_t(g1) << 32 | uint64_t(g2) << 16 | g3,
           uint64_t(g4) << 48 | uint64_t(g5) << 32 | uint64_t(g6) << 16 | g7};
-}
-
-std::string text6(Address6 a) {
-  char out[40];
-  std::snprintf(out, sizeof out, "%x:%x:%x:%x:%x:%x:%x:%x", unsigned(a.high >> 48),
-                unsigned(a.high >> 32 & 0xFFFF), unsigned(a.high >> 16 & 0xFFFF), unsigned(a.high & 0xFFFF),
-                unsigned(a.low >> 48), unsigned(a.low >> 32 & 0xFFFF), unsigned(a.low >> 16 & 0xFFFF),
-                unsigned(a.low & 0xFFFF));
-  return out;
-}
-
-std::string text4(uint32_t a) {
-  return std::to_string(a >> 24) + "." + std::to_string(a >> 16 & 255) + "." + std::to_string(a >> 8 & 255) +
-         "." + std::to_string(a & 255);
-}
-
-std::string utf8(std::string_view gbk) {
-  std::string out;
-  EXPECT_TRUE(gbkToUtf8(gbk, &out));
-  return out;
 }
 
 const IpdbPlace kIana{"IANA", "", "", "", "", "保留地址", "", ""};
@@ -130,26 +114,11 @@ Model largeTextInput() {
   return b.take();
 }
 
-// The host's listing of what every range must answer: the IPv4 model's
-// ranges, and the IPv6 model's outside ::/96 and ::ffff:0:0/96.
+// The host's listing of what every range must answer.
 std::string listingOf(const Model& model, const Model6* model6) {
   std::string out;
-  auto line = [&](const std::string& first, const std::string& last, bool empty, std::string_view country,
-                  std::string_view area) {
-    for (const std::string& field : {first, last}) out.append(field).push_back('\t');
-    if (!empty) out.append(utf8(country)).append("\t").append(utf8(area)).push_back('\t');
-    out.back() = '\n';
-  };
-  for (const RangeRecord& r : model.ranges.records) {
-    line(text4(r.start), text4(r.end), r.isEmpty, countryText(model, r), areaText(model, r));
-  }
-  if (model6 == nullptr) return out;
-  const Address6 ipv6First{0, uint64_t(1) << 32};
-  for (const RangeRecord6& r : model6->ranges.records) {
-    if (r.end < ipv6First || (r.start == kMappedFirst && r.end == kMappedLast)) continue;
-    const Address6 start = r.start < ipv6First ? ipv6First : r.start;
-    line(text6(start), text6(r.end), r.isEmpty, countryText(*model6, r), areaText(*model6, r));
-  }
+  appendMmdbListing(model, &out);
+  if (model6 != nullptr) appendMmdbListing(*model6, &out);
   return out;
 }
 
@@ -184,30 +153,6 @@ TEST(MmdbConsumers, HostFindsEveryRangeOfKitInputs) {
     EXPECT_EQ(outcome.recordSize, c.recordSize);
     writeFile(dir.file("listing.txt"), listingOf(*c.input.model, c.input.model6));
     ProcessResult r = runProcess({GAZET_MMDB_HOST_PATH, "--listing", dir.file("listing.txt"), mmdb});
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find(", differences 0\n"), std::string::npos) << r.out;
-  }
-}
-
-// The real editions, whole, through the tool: every range answers as
-// gazet.dat does. A row per edition.
-TEST(MmdbConsumers, RealEditionsAnswerAsGazetDat) {
-  REQUIRE_INSTALLED(std::string(GAZET_MMDB_HOST_PATH), "libmaxminddb-dev (then configure again)");
-  struct Edition {
-    const char* name;
-    std::string path;
-  } editions[] = {
-      {"QQwry 2024-01-17", realDatabasePath()},
-  };
-  for (const Edition& e : editions) {
-    SCOPED_TRACE(e.name);
-    if (e.path.empty()) { GAZET_MISSING_NEED(std::string(e.name) + ": real database not fetched"); }
-    TempDir dir;
-    const std::string dat = dir.file("gazet.dat"), mmdb = dir.file("gazet.mmdb");
-    ASSERT_EQ(runProcess({gazetToolPath(), "-i", e.path, "-o", dat}).exitCode, 0);
-    ProcessResult w = runProcess({gazetToolPath(), "-m", "-i", e.path, "-o", mmdb}, {"", kUtf8Console, ""});
-    ASSERT_EQ(w.exitCode, 0) << w.out;
-    ProcessResult r = runProcess({GAZET_MMDB_HOST_PATH, "--gazet", dat, mmdb});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(", differences 0\n"), std::string::npos) << r.out;
   }
@@ -358,28 +303,39 @@ std::string nginxConfiguration(const std::string& dir, const std::string& mmdb, 
          "}\n";
 }
 
-TEST(MmdbConsumers, NginxMapsTheTextsIntoHeaders) {
-  REQUIRE_INSTALLED("/usr/sbin/nginx", "nginx");
-  REQUIRE_INSTALLED("/usr/lib/nginx/modules/ngx_http_geoip2_module.so", "libnginx-mod-http-geoip2");
-  const IpdbModelBuilder ipdb = ipdbInput();
-  TempDir dir;
-  const std::string mmdb = writeExport(dir, {&ipdb.model(), &ipdb.model6(), &ipdb.details()});
-  int port = 0;
+// nginx serving `mmdb` on a free loopback port, or null (the test has
+// failed) when it did not start.
+std::unique_ptr<BackgroundProcess> startNginx(const TempDir& dir, const std::string& mmdb, int* port) {
   std::unique_ptr<BackgroundProcess> nginx;
   // A port taken between the probe and nginx's bind: another one.
   for (int attempt = 0; attempt < 3 && !nginx; ++attempt) {
-    port = freeLoopbackPort();
-    ASSERT_NE(port, 0);
-    writeFile(dir.file("nginx.conf"), nginxConfiguration(dir.path(), mmdb, port));
+    *port = freeLoopbackPort();
+    if (*port == 0) break;
+    writeFile(dir.file("nginx.conf"), nginxConfiguration(dir.path(), mmdb, *port));
     auto started = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{"/usr/sbin/nginx", "-p", dir.path(), "-e", dir.file("error.log"), "-c",
                                  dir.file("nginx.conf")},
         dir.file("nginx.out"));
     const timespec pause{0, 50 * 1000 * 1000};
-    for (int i = 0; i < 200 && started->running() && !acceptsConnections(port); ++i) ::nanosleep(&pause, nullptr);
-    if (started->running() && acceptsConnections(port)) nginx = std::move(started);
+    for (int i = 0; i < 200 && started->running() && !acceptsConnections(*port); ++i) ::nanosleep(&pause, nullptr);
+    if (started->running() && acceptsConnections(*port)) nginx = std::move(started);
   }
-  ASSERT_TRUE(nginx) << readFile(dir.file("nginx.out")) << readFile(dir.file("error.log"));
+  EXPECT_TRUE(nginx) << readFile(dir.file("nginx.out")) << readFile(dir.file("error.log"));
+  return nginx;
+}
+
+#define REQUIRE_NGINX()                                                                         \
+  REQUIRE_INSTALLED("/usr/sbin/nginx", "nginx");                                                \
+  REQUIRE_INSTALLED("/usr/lib/nginx/modules/ngx_http_geoip2_module.so", "libnginx-mod-http-geoip2")
+
+TEST(MmdbConsumers, NginxMapsTheTextsIntoHeaders) {
+  REQUIRE_NGINX();
+  const IpdbModelBuilder ipdb = ipdbInput();
+  TempDir dir;
+  const std::string mmdb = writeExport(dir, {&ipdb.model(), &ipdb.model6(), &ipdb.details()});
+  int port = 0;
+  std::unique_ptr<BackgroundProcess> nginx = startNginx(dir, mmdb, &port);
+  ASSERT_TRUE(nginx);
   struct Case {
     std::string forwardedFor, client, country, area, code, city;
   } cases[] = {
@@ -399,6 +355,118 @@ TEST(MmdbConsumers, NginxMapsTheTextsIntoHeaders) {
     EXPECT_EQ(headerValue(response, "X-City"), c.city.empty() ? "(none)" : c.city) << response;
   }
   EXPECT_EQ(nginx->stop(SIGQUIT, 10), 0) << readFile(dir.file("error.log"));
+}
+
+// The real editions, whole: the export the tool writes of each, read by
+// the consumers and compared with what the input makes.
+struct RealEdition {
+  const char* name;
+  std::string (*path)();
+  bool hasIpv6;
+};
+
+class MmdbRealEdition : public testing::Test {
+ protected:
+  explicit MmdbRealEdition(RealEdition edition) : edition_(edition) {}
+
+  void SetUp() override {
+    input_ = edition_.path();
+    if (input_.empty()) { GAZET_MISSING_NEED(std::string(edition_.name) + ": real database not fetched"); }
+    mmdb_ = dir_.file("gazet.mmdb");
+    ProcessResult w = runProcess({gazetToolPath(), "-m", "-i", input_, "-o", mmdb_}, {"", kUtf8Console, ""});
+    ASSERT_EQ(w.exitCode, 0) << w.out;
+    ASSERT_TRUE(readInputModels(input_, &model_, &model6_, nullptr));
+    ASSERT_EQ(!model6_.ranges.records.empty(), edition_.hasIpv6);
+  }
+
+  // gazet.dat answers IPv4 alone: the IPv6 ranges answer as the reader's
+  // IPv6 model says.
+  void checkEveryRange() {
+    REQUIRE_INSTALLED(std::string(GAZET_MMDB_HOST_PATH), "libmaxminddb-dev (then configure again)");
+    const std::string dat = dir_.file("gazet.dat");
+    ASSERT_EQ(runProcess({gazetToolPath(), "-i", input_, "-o", dat}).exitCode, 0);
+    ProcessResult r = runProcess({GAZET_MMDB_HOST_PATH, "--gazet", dat, mmdb_});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(", differences 0\n"), std::string::npos) << r.out;
+    if (!edition_.hasIpv6) return;
+    std::string listing6;
+    appendMmdbListing(model6_, &listing6);
+    writeFile(dir_.file("listing6.txt"), listing6);
+    r = runProcess({GAZET_MMDB_HOST_PATH, "--listing", dir_.file("listing6.txt"), mmdb_});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(", differences 0\n"), std::string::npos) << r.out;
+  }
+
+  // About `count` lines of the listing of each model, evenly spread, with
+  // the first and the last range.
+  std::string sampledListing(size_t count) const {
+    std::string out;
+    appendMmdbListing(model_, &out, std::max<size_t>(1, model_.ranges.records.size() / count));
+    appendMmdbListing(model6_, &out, std::max<size_t>(1, model6_.ranges.records.size() / count));
+    return out;
+  }
+
+  TempDir dir_;
+  std::string mmdb_;
+
+ private:
+  const RealEdition edition_;
+  std::string input_;
+  Model model_;
+  Model6 model6_;
+};
+
+class MmdbRealQqwry2024 : public MmdbRealEdition {
+ public:
+  MmdbRealQqwry2024() : MmdbRealEdition({"QQwry 2024-01-17", realDatabasePath, false}) {}
+};
+
+class MmdbRealIpdb2026 : public MmdbRealEdition {
+ public:
+  MmdbRealIpdb2026() : MmdbRealEdition({"ipdb 2026-09-16", realIpdbPath, true}) {}
+};
+
+TEST_F(MmdbRealQqwry2024, EveryRangeAnswersAsGazetDat) { checkEveryRange(); }
+TEST_F(MmdbRealIpdb2026, EveryRangeAnswersAsGazetDatOrTheIpv6Model) { checkEveryRange(); }
+
+TEST_F(MmdbRealIpdb2026, PythonAnswersSampledRangesInBothModes) {
+  REQUIRE_INSTALLED(std::string(GAZET_PYTHON), "python3");
+  ProcessResult probe = runProcess({GAZET_PYTHON, "-c", "import maxminddb"});
+  if (probe.exitCode != 0) { GAZET_MISSING_NEED("python3-maxminddb missing (scripts/setup.sh)"); }
+  const std::string sample = sampledListing(3000);
+  writeFile(dir_.file("sample.txt"), sample);
+  ProcessResult r = runProcess({GAZET_PYTHON, std::string(GAZET_SOURCE_DIR) + "/tests/e2e/mmdb_python_read.py",
+                                "--listing", dir_.file("sample.txt"), mmdb_});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const size_t ranges = size_t(std::count(sample.begin(), sample.end(), '\n'));
+  const std::string counts =
+      "\tranges " + std::to_string(ranges) + ", addresses " + std::to_string(3 * ranges) + ", differences 0\n";
+  EXPECT_EQ(r.out, "MODE_MMAP" + counts + "MODE_MEMORY" + counts);
+}
+
+// Each sampled range's first address as the client, IPv4 and IPv6.
+TEST_F(MmdbRealIpdb2026, NginxAnswersSampledAddresses) {
+  REQUIRE_NGINX();
+  int port = 0;
+  std::unique_ptr<BackgroundProcess> nginx = startNginx(dir_, mmdb_, &port);
+  ASSERT_TRUE(nginx);
+  const std::string sample = sampledListing(12);
+  for (size_t at = 0, end; at < sample.size(); at = end + 1) {
+    end = sample.find('\n', at);
+    std::vector<std::string> fields;
+    for (size_t f = at, tab; f <= end; f = tab + 1) {
+      tab = std::min(sample.find('\t', f), end);
+      fields.push_back(sample.substr(f, tab - f));
+    }
+    const bool hasRecord = fields.size() == 4;
+    const std::string country = hasRecord ? fields[2] : "none", area = hasRecord ? fields[3] : "";
+    std::string response = httpGet(port, "/", {"X-Forwarded-For: " + fields[0]});
+    EXPECT_NE(response.find(" 204 "), std::string::npos) << response;
+    // nginx leaves out a header whose value is empty.
+    EXPECT_EQ(headerValue(response, "X-Gazet-Country"), country.empty() ? "(none)" : country) << fields[0];
+    EXPECT_EQ(headerValue(response, "X-Gazet-Area"), area.empty() ? "(none)" : area) << fields[0];
+  }
+  EXPECT_EQ(nginx->stop(SIGQUIT, 10), 0) << readFile(dir_.file("error.log"));
 }
 
 }  // namespace

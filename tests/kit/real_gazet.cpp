@@ -15,6 +15,11 @@ bool readQqwryModel(const std::string& qqwryPath, const std::string& discard, Mo
   return readSource(image, qqwryPath, SourceRequest{discard}, model).ok();
 }
 
+bool readInputModels(const std::string& path, Model* model, Model6* model6, PlaceDetails* details) {
+  SourceImage image;
+  return loadSource(path, &image) && readSource(image, path, SourceRequest{{}, model6, details}, model).ok();
+}
+
 bool convertQqwry(const std::string& qqwryPath, const std::string& outputPath, bool useLzma,
                   const std::string& discard) {
   Model model;

@@ -7,6 +7,8 @@
 
 #include "common/coding.h"
 #include "source/model.h"
+#include "source/model6.h"
+#include "source/place_details.h"
 
 namespace gazet {
 
@@ -14,6 +16,11 @@ namespace gazet {
 // its -d text, and the file's size; false when loading or the walk failed.
 bool readQqwryModel(const std::string& qqwryPath, const std::string& discard, Model* model,
                     uint32_t* inputSize);
+
+// The models the tool makes of `path` for an export that takes everything
+// (gazet -m): the IPv4 model and, from an ipdb input, its IPv6 ranges and
+// place fields (left empty for QQwry). False when loading or the walk failed.
+bool readInputModels(const std::string& path, Model* model, Model6* model6, PlaceDetails* details);
 
 // Converts `qqwryPath` into a gazet.dat at `outputPath` (packed when
 // `useLzma`), with `discard` as the tool's -d text; false when the reader or
