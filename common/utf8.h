@@ -2,6 +2,7 @@
 // one character at a time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,6 +31,14 @@ inline size_t utf8SequenceLength(const uint8_t* p, size_t left) {
   if (lead == 0xF4 && p[1] > 0x8F) return 0;  // above U+10FFFF
   return 4;
 }
+
+// The same check a byte at a time, with no branch for the bytes to
+// mispredict: start from kUtf8Whole and step through every byte; the bytes
+// are well-formed exactly when the state is kUtf8Whole after the last one
+// (an ill-formed byte leaves it for good).
+extern const std::array<uint64_t, 256> kUtf8Steps;
+constexpr uint64_t kUtf8Whole = 0;
+inline uint64_t utf8Step(uint64_t state, uint8_t byte) { return (kUtf8Steps[byte] >> state) & 63; }
 
 // True when `bytes` is well-formed UTF-8 throughout.
 bool isValidUtf8(std::string_view bytes);

@@ -18,6 +18,7 @@ enum class WholeFileStatus {
   kNoMemory,    // the room for the bytes was refused
   kReadFailed,  // the read reported an error
   kShrank,      // the read delivered fewer bytes than the size taken before it
+  kNotMappable, // mapWholeFile only (whole_file_mapping.h): read the file instead
 };
 
 // Called once, with the file's size, before the read: room for that many

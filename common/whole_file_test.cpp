@@ -1,4 +1,5 @@
 #include "common/whole_file.h"
+#include "common/whole_file_mapping.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,40 @@ TEST(WholeFile, SaysWhyNothingWasRead) {
     Read r = readWhole(c.path, c.memory);
     EXPECT_EQ(r.status, c.expected) << c.name;
     EXPECT_EQ(r.roomsAsked, c.roomsAsked) << c.name;
+  }
+}
+
+TEST(WholeFileMapping, MapsEveryByteOfARegularFile) {
+  TempDir dir;
+  for (const std::vector<uint8_t>& bytes :
+       {std::vector<uint8_t>{0x7B}, std::vector<uint8_t>{0, 1, 0xFF, 0x80, 0},
+        std::vector<uint8_t>(100000, 0xA5)}) {
+    writeFile(dir.file("f.dat"), bytes);
+    MappedFile file;
+    size_t size = 0;
+    ASSERT_EQ(mapWholeFile(dir.file("f.dat").c_str(), &file, &size), WholeFileStatus::kRead);
+    ASSERT_EQ(size, bytes.size());
+    EXPECT_EQ(std::vector<uint8_t>(file.get(), file.get() + size), bytes);
+  }
+}
+
+TEST(WholeFileMapping, SaysWhyNothingWasMapped) {
+  TempDir dir;
+  writeFile(dir.file("empty.dat"), std::string());
+  struct Case {
+    const char* name;
+    std::string path;
+    WholeFileStatus expected;
+  } cases[] = {
+      {"missing", dir.file("missing.dat"), WholeFileStatus::kCannotOpen},
+      {"a folder", dir.path(), WholeFileStatus::kFolder},
+      {"empty: to be read", dir.file("empty.dat"), WholeFileStatus::kNotMappable},
+  };
+  for (const Case& c : cases) {
+    MappedFile file;
+    size_t size = 0;
+    EXPECT_EQ(mapWholeFile(c.path.c_str(), &file, &size), c.expected) << c.name;
+    EXPECT_FALSE(file) << c.name;
   }
 }
 

@@ -1,8 +1,6 @@
 // The whole-file read with Win32 calls: opened for reading with read
 // sharing, sized by moving to its end, read back from the start in one call.
-#include <windows.h>
-
-#include "common/whole_file.h"
+#include "common/whole_file_win32.h"
 
 namespace gazet {
 namespace {
@@ -14,15 +12,22 @@ struct HandleCloser {
 
 }  // namespace
 
-WholeFileStatus readWholeFile(const char* path, const WholeFileRoom& room) {
+HANDLE openWholeFile(const char* path, WholeFileStatus* failure) {
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     // A folder exists but does not open as a file.
     DWORD attributes = GetFileAttributesA(path);
     bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    return folder ? WholeFileStatus::kFolder : WholeFileStatus::kCannotOpen;
+    *failure = folder ? WholeFileStatus::kFolder : WholeFileStatus::kCannotOpen;
   }
+  return h;
+}
+
+WholeFileStatus readWholeFile(const char* path, const WholeFileRoom& room) {
+  WholeFileStatus failure = WholeFileStatus::kCannotOpen;
+  HANDLE h = openWholeFile(path, &failure);
+  if (h == INVALID_HANDLE_VALUE) return failure;
   HandleCloser closer{h};
   // A file whose end lies beyond what the low part holds is larger than a
   // 32-bit size counts.

@@ -1,5 +1,6 @@
 #include "source/ipdb_format.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -69,6 +70,18 @@ bool readLanguage(const JsonValue& header, IpdbHeader* h) {
   return true;
 }
 
+void findPlaceParts(IpdbHeader* h) {
+  size_t n = 0;
+  for (uint32_t f = 0; f < kPlaceFieldCount; ++f) {
+    if (h->fieldIndex[f] != kAbsentField) {
+      h->placeParts[n++] = {h->languageOffset + uint32_t(h->fieldIndex[f]), PlaceField(f)};
+    }
+  }
+  std::sort(h->placeParts.begin(), h->placeParts.begin() + ptrdiff_t(n),
+            [](const auto& a, const auto& b) { return a.part < b.part; });
+  h->placeParts[n] = {IpdbHeader::kNoPart, kPlaceFieldCount};
+}
+
 // The bounds of the trie and the data. `detail` says which failed.
 bool readSizes(ByteSpan file, const JsonValue& header, uint32_t headerLength, IpdbHeader* h,
                const char** detail) {
@@ -94,6 +107,28 @@ bool readSizes(ByteSpan file, const JsonValue& header, uint32_t headerLength, Ip
   h->dataOffset = uint32_t(h->trieOffset + nodeCount * kIpdbNodeSize);
   h->dataSize = uint32_t(file.size() - h->dataOffset);
   return true;
+}
+
+// Where the first tabs of a datum are, as one pass over it finds them: a
+// real header's parts are fields times languages, a few dozen at most.
+constexpr uint32_t kTabsKept = 64;
+struct Tabs {
+  uint32_t count = 0;            // every tab of the datum
+  uint16_t at[kTabsKept + 1];  // positions of the first kTabsKept; the last is scratch
+};
+
+// The text of part `part` (at most tabs.count) of `datum`.
+std::string_view partOf(std::string_view datum, const Tabs& tabs, uint32_t part) {
+  // Tab k, found again behind the kept ones for a part further on.
+  const auto tab = [&](uint32_t k) -> size_t {
+    if (k < kTabsKept) return tabs.at[k];
+    size_t at = tabs.at[kTabsKept - 1];
+    for (uint32_t n = kTabsKept - 1; n < k; ++n) at = datum.find('\t', at + 1);
+    return at;
+  };
+  const size_t begin = part == 0 ? 0 : tab(part - 1) + 1;
+  const size_t end = part == tabs.count ? datum.size() : tab(part);
+  return datum.substr(begin, end - begin);
 }
 
 }  // namespace
@@ -129,6 +164,7 @@ SourceStatus decodeIpdbHeader(ByteSpan file, IpdbHeader* h, const char** detail)
   }
   if (!readFieldNames(header, h)) return damaged("fields missing or malformed");
   if (!readLanguage(header, h)) return damaged("languages missing or malformed");
+  findPlaceParts(h);
   if (h->fieldIndex[kCountryName] == kAbsentField) return SourceStatus::kNoCountryField;
   return SourceStatus::kRead;
 }
@@ -148,43 +184,31 @@ const char* readIpdbFields(ByteSpan file, const IpdbHeader& h, uint32_t child, I
   const size_t length = getBigU16(at);
   if (offset + 2 + length > h.dataSize) return "a datum's length past the end";
   const uint8_t* datum = at + 2;
-  fields->fill(std::string_view());
-  // The fields of every language one after another: field k of the read
-  // language is part languageOffset + k of the datum. One pass finds the
-  // tabs and checks the UTF-8; a text of the outputs ends at a zero byte,
-  // so none may hold one.
-  const uint32_t first = h.languageOffset, end = h.languageOffset + h.fieldCount;
-  uint32_t part = 0;
-  size_t begin = 0;
-  const auto endPart = [&](size_t stop) {
-    if (part >= first && part < end) {
-      const int32_t k = int32_t(part - first);
-      for (uint32_t f = 0; f < kPlaceFieldCount; ++f) {
-        if (h.fieldIndex[f] == k) {
-          (*fields)[f] =
-              std::string_view(reinterpret_cast<const char*>(datum) + begin, stop - begin);
-        }
-      }
-    }
-    ++part;
-    begin = stop + 1;
-  };
-  for (size_t i = 0; i < length;) {
+  // One pass, with no branch on the bytes: the UTF-8 check, the tabs that
+  // separate the parts (no UTF-8 sequence holds one) and zero bytes (a text
+  // of the outputs ends at one, so none may hold one).
+  uint64_t state = kUtf8Whole;
+  uint32_t zeros = 0;
+  Tabs tabs;
+  for (size_t i = 0; i < length; ++i) {
     const uint8_t c = datum[i];
-    if (c == '\t') {
-      endPart(i++);
-    } else if (c == 0) {
-      return "a datum that is not UTF-8 text";
-    } else if (c < 0x80) {
-      ++i;
-    } else {
-      const size_t n = utf8SequenceLength(datum + i, length - i);
-      if (n == 0) return "a datum that is not UTF-8 text";
-      i += n;
-    }
+    state = utf8Step(state, c);
+    tabs.at[std::min(tabs.count, kTabsKept)] = uint16_t(i);
+    tabs.count += c == '\t';
+    zeros += c == 0;
   }
-  endPart(length);
-  return part < end ? "a datum with fewer fields than the header names" : nullptr;
+  if (state != kUtf8Whole || zeros != 0) return "a datum that is not UTF-8 text";
+  // The fields of every language one after another: field k of the read
+  // language is part languageOffset + k.
+  if (tabs.count + 1 < h.languageOffset + h.fieldCount) {
+    return "a datum with fewer fields than the header names";
+  }
+  const std::string_view text(reinterpret_cast<const char*>(datum), length);
+  fields->fill(std::string_view());
+  for (const IpdbHeader::PlacePart* p = h.placeParts.data(); p->part != IpdbHeader::kNoPart; ++p) {
+    (*fields)[p->field] = partOf(text, tabs, p->part);
+  }
+  return nullptr;
 }
 
 }  // namespace gazet

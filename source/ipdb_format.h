@@ -55,6 +55,14 @@ struct IpdbHeader {
   uint32_t languageOffset = 0;  // the read language's first field: CN, else the lowest offset
   // Where each field of a place is among `fields`, kAbsentField when absent.
   std::array<int32_t, kPlaceFieldCount> fieldIndex{};
+  // The parts of a datum (its texts between tabs) that are a place's
+  // fields, in ascending order of part, then kNoPart.
+  struct PlacePart {
+    uint32_t part;
+    PlaceField field;
+  };
+  static constexpr uint32_t kNoPart = UINT32_MAX;
+  std::array<PlacePart, kPlaceFieldCount + 1> placeParts{};
 };
 
 // kRead, kDamaged (with the check that failed in `detail`) or, for a sound

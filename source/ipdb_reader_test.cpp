@@ -102,15 +102,19 @@ TEST(IpdbReader, ReadsCnElseTheLanguageOfTheLowestOffset) {
   } cases[] = {
       {"CN after EN", {{"EN", 0}, {"CN", 8}}, P::Parts(), "中国"},
       {"no CN: the lowest offset", {{"EN", 8}, {"DE", 0}}, P::Parts(), "Deutschland"},
+      // Past the tabs that one pass over a datum keeps.
+      {"CN behind 64 parts", {{"EN", 0}, {"CN", 64}}, P::Parts(64, "x"), "中国"},
   };
   cases[0].datum = en;
   cases[0].datum.insert(cases[0].datum.end(), cn.begin(), cn.end());
   cases[1].datum = de;
   cases[1].datum.insert(cases[1].datum.end(), en.begin(), en.end());
+  cases[2].datum.insert(cases[2].datum.end(), cn.begin(), cn.end());
   for (const Case& c : cases) {
     Read r = readBytes(P().languages(c.languages).addRange4(0, 0xFFFFFFFF, c.datum).build());
     ASSERT_TRUE(r.outcome.ok()) << c.name << ": " << r.outcome.detail;
     EXPECT_EQ(rangesOf(r.model)[0].country, c.country) << c.name;
+    EXPECT_EQ(rangesOf(r.model)[0].area, c.country == "中国" ? "联通" : "") << c.name;
   }
 }
 

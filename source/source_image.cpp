@@ -7,17 +7,22 @@
 namespace gazet {
 
 SourceOutcome loadSource(const std::string& inputPath, SourceImage* image) {
+  MappedFile mapped;
   HugePageBuffer data;
   size_t size = 0;
-  const WholeFileStatus status = readWholeFile(inputPath.c_str(), [&data, &size](size_t n) {
-    // Not zero-filled: the read overwrites every byte that is kept.
-    data = allocateHugePageBuffer(n);
-    size = n;
-    return data.get();
-  });
+  WholeFileStatus status = mapWholeFile(inputPath.c_str(), &mapped, &size);
+  if (status == WholeFileStatus::kNotMappable) {
+    status = readWholeFile(inputPath.c_str(), [&data, &size](size_t n) {
+      // Not zero-filled: the read overwrites every byte that is kept.
+      data = allocateHugePageBuffer(n);
+      size = n;
+      return data.get();
+    });
+  }
   switch (status) {
     case WholeFileStatus::kRead:
       image->size = uint32_t(size);
+      image->mapped = std::move(mapped);
       image->data = std::move(data);
       return sourceFailure(SourceStatus::kRead, inputPath);
     case WholeFileStatus::kNoMemory:
@@ -39,6 +44,9 @@ SourceImage sourceImageOf(ByteSpan bytes) {
   return image;
 }
 
-void releaseSourceImage(SourceImage* image) { image->data.reset(); }
+void releaseSourceImage(SourceImage* image) {
+  image->mapped.reset();
+  image->data.reset();
+}
 
 }  // namespace gazet
