@@ -3,8 +3,11 @@
 # package, liblzma and Boost.Program_options built by
 # scripts/windows-deps.sh, GoogleTest compiled here from Debian's sources.
 # MD5 is the system's (CryptoAPI), the LZMA decoder the SDK's (gazetfmt/).
-set(GAZET_WINDOWS_DEPS "${PROJECT_SOURCE_DIR}/build/windows-deps/prefix" CACHE PATH
-    "Where scripts/windows-deps.sh put liblzma and Boost.Program_options")
+# Where scripts/windows-deps.sh puts liblzma and Boost.Program_options: the
+# script names the folder of its recipe (and honours GAZET_WINDOWS_DEPS_DIR).
+execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/windows-deps.sh" --prefix
+                OUTPUT_VARIABLE GAZET_WINDOWS_DEPS OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/windows-deps.sh")
 set(GAZET_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to compile")
 
 function(gazet_static_import target library)
