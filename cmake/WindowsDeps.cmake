@@ -3,8 +3,11 @@
 # package, liblzma and Boost.Program_options built by
 # scripts/windows-deps.sh, GoogleTest compiled here from Debian's sources.
 # MD5 is the system's (CryptoAPI), the LZMA decoder the SDK's (gazetfmt/).
-set(GAZET_WINDOWS_DEPS "${PROJECT_SOURCE_DIR}/build/windows-deps/prefix" CACHE PATH
-    "Where scripts/windows-deps.sh put liblzma and Boost.Program_options")
+# Where scripts/windows-deps.sh puts liblzma and Boost.Program_options: the
+# script names the folder of its recipe (and honours GAZET_WINDOWS_DEPS_DIR).
+execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/windows-deps.sh" --prefix
+                OUTPUT_VARIABLE GAZET_WINDOWS_DEPS OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/windows-deps.sh")
 set(GAZET_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to compile")
 
 function(gazet_static_import target library)
@@ -39,3 +42,15 @@ add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 # a program does not reach is left out.
 add_compile_options(-ffunction-sections -fdata-sections)
 add_link_options(-static -Wl,--gc-sections)
+# The linker is lld (Debian's lld), in place of GNU ld. GNU ld keeps every
+# unwind table (.eh_frame) whole, and a table names each function of its
+# object, so its --gc-sections kept nearly everything the archives gave.
+# lld drops what nothing reaches together with its unwind entry: GCC gives
+# the entry of a template or inline function, where most of libstdc++'s and
+# Boost's code lies, a section of its own, which lld ties to the function.
+# The compiler driver is pointed at lld through a specs file: Debian's GCC
+# always takes GNU ld for -fuse-ld=lld. lld takes no GCC linker plugin,
+# which nothing here needs (no link-time optimization).
+find_program(GAZET_LLD ld.lld REQUIRED)
+file(WRITE "${CMAKE_BINARY_DIR}/lld.specs" "*linker:\n${GAZET_LLD}\n")
+add_link_options("-specs=${CMAKE_BINARY_DIR}/lld.specs" -fno-use-linker-plugin)
