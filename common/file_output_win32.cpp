@@ -26,6 +26,18 @@
 namespace gazet {
 namespace {
 
+// `value` in lower-case hex, as "%lx" writes it. By hand: the C library's
+// wide printf would bring its whole formatter into every program.
+void appendHex(unsigned long value, std::wstring* out) {
+  wchar_t digits[2 * sizeof value];
+  size_t n = 0;
+  do {
+    digits[n++] = L"0123456789abcdef"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  while (n > 0) out->push_back(digits[--n]);
+}
+
 // Writes in pieces that a DWORD count always holds.
 constexpr size_t kWritePiece = size_t(1) << 30;
 // The longest name of a file in a folder, in UTF-16 units (NTFS, FAT's long names).
@@ -189,8 +201,10 @@ OutputResult FileReplacement::begin() {
   // A name of our own: created only if nobody has it.
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    wchar_t suffix[32];
-    std::swprintf(suffix, 32, L".tmp-%lx-%lx", GetCurrentProcessId(), ++counter + GetTickCount());
+    std::wstring suffix = L".tmp-";
+    appendHex(GetCurrentProcessId(), &suffix);
+    suffix += L'-';
+    appendHex(++counter + GetTickCount(), &suffix);
     std::wstring temporary = temporaryNameFor(std::wstring_view(base), std::wstring_view(suffix), kNameMax);
     if (temporary.empty()) return result_ = {OutputStatus::kCannotCreate, int(ERROR_FILENAME_EXCED_RANGE)};
     std::string name = dir + narrow(temporary);

@@ -2,6 +2,9 @@
 // as resource 200/192.
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "tool/platform.h"
 
 namespace gazet {
@@ -28,3 +31,14 @@ ByteSpan ownLibraryImage() {
 }
 
 }  // namespace gazet
+
+// An exception that nobody catches ends the program as abort() does, after
+// one line on standard error. The C++ runtime's own handler names the
+// exception's type, and so links its whole demangler into the program.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+  static const char kLine[] = "terminate called after an exception that nobody caught\n";
+  std::fwrite(kLine, 1, sizeof kLine - 1, stderr);
+  std::abort();
+}
+}  // namespace __gnu_cxx
