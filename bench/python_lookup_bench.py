@@ -3,7 +3,8 @@
     PYTHONPATH=build/release/python BENCH_CPU=3 /usr/bin/python3 \\
         bench/python_lookup_bench.py gazet.dat same.mmdb [--count N] [--passes P]
 
-same.mmdb holds the ranges and texts of gazet.dat (bench/make_bench_mmdb.sh).
+same.mmdb holds the ranges and texts of gazet.dat (bench/make_bench_mmdb.sh,
+or `gazet -m` of the same input, whose records keep them under "gazet").
 Both readers answer the same random addresses in one process, pinned to one
 CPU (BENCH_CPU, or --cpu), each call once per pass, the calls of a pass in
 turn; the table gives the median of the passes as lookups a second and the
@@ -94,7 +95,10 @@ def main():
         sys.exit("maxminddb did not open the file with its C extension")
     for t in texts[:2000]:  # the same data on both sides
         p = db.lookup(t)
-        if reader.get(t) != {"country": p.country, "area": p.area}:
+        got = reader.get(t)
+        if isinstance(got, dict) and "gazet" in got:  # the layout of gazet -m
+            got = got["gazet"]
+        if got != {"country": p.country, "area": p.area}:
             sys.exit("the two files answer %s differently: %r, %r" % (t, reader.get(t), p))
 
     lookup, lookup_many, get = db.lookup, db.lookup_many, reader.get
