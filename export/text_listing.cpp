@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
+#include "common/address6_text.h"
 #include "common/dotted_address.h"
 #include "common/file_output.h"
 #include "common/huge_page_allocator.h"
@@ -15,9 +17,13 @@ constexpr std::string_view kLineEnd = "\r\n";
 // file, so that a 30 MB listing never sits in memory whole. The piece takes
 // one huge page (common/huge_pages.h) instead of 256 faults of its own.
 constexpr size_t kChunkSize = 1 << 20;
-// A line's size apart from its texts: two addresses (with their scratch
-// room), three TABs and the line end.
-constexpr size_t kLineFrame = 2 * kDottedAddressRoom + 3 + kLineEnd.size();
+
+// The address form of each model's lines, with the room it needs: dotted
+// quads for IPv4, RFC 5952 for IPv6.
+char* putAddress(char* out, uint32_t address) { return appendDottedAddress(out, address); }
+char* putAddress(char* out, Address6 address) { return out + formatAddress6(address, out); }
+template <typename ModelType>
+constexpr size_t kAddressRoom = std::is_same_v<ModelType, Model> ? kDottedAddressRoom : kAddress6TextSize;
 
 class ChunkedOutput {
  public:
@@ -86,25 +92,28 @@ char* putEscaped(char* out, std::string_view text) {
 
 // `kEscaped`: some text holds a byte that splits rows, and every text is
 // written escaped; real data has none, and its texts are copied whole.
-template <bool kEscaped>
-OutputResult streamListing(const Model& model, FileReplacement& file) {
+template <bool kEscaped, typename ModelType>
+OutputResult streamListing(const ModelType& model, FileReplacement& file) {
   constexpr size_t kGrowth = kEscaped ? 2 : 1;  // an escaped text is at most twice its bytes
+  // A line's size apart from its texts: two addresses (with their scratch
+  // room), three TABs and the line end.
+  constexpr size_t kLineFrame = 2 * kAddressRoom<ModelType> + 3 + kLineEnd.size();
   ChunkedOutput out(file);
   char* p = out.room(32);
   p = std::to_chars(p, p + 32, model.ranges.records.size()).ptr;
   out.advance(put(p, kLineEnd));
   const auto& records = model.ranges.records;
   for (size_t k = 0; k < records.size(); ++k) {
-    prefetchPlaceAhead(model, records.data(), records.size(), k);
-    const RangeRecord& r = records[k];
+    if constexpr (std::is_same_v<ModelType, Model>) prefetchPlaceAhead(model, records.data(), records.size(), k);
+    const auto& r = records[k];
     if (!hasPlace(r)) continue;
     const LocationEntry& location = model.locations.entries[r.locationId];
-    std::string_view country = countryText(model, location);
-    std::string_view area = areaText(model, location);
+    std::string_view country = model.texts.entries[location.countryId].text;
+    std::string_view area = model.texts.entries[location.areaId].text;
     p = out.room(kLineFrame + kGrowth * (country.size() + area.size()));
-    p = appendDottedAddress(p, r.start);
+    p = putAddress(p, r.start);
     *p++ = '\t';
-    p = appendDottedAddress(p, r.end);
+    p = putAddress(p, r.end);
     *p++ = '\t';
     p = kEscaped ? putEscaped(p, country) : put(p, country);
     *p++ = '\t';
@@ -115,9 +124,8 @@ OutputResult streamListing(const Model& model, FileReplacement& file) {
   return file.commit();
 }
 
-}  // namespace
-
-WriteOutcome writeTextListing(const Model& model, const std::string& outputPath) {
+template <typename ModelType>
+WriteOutcome writeListing(const ModelType& model, const std::string& outputPath) {
   FileReplacement file(outputPath);
   OutputResult result = file.begin();
   if (result.ok()) {
@@ -125,6 +133,16 @@ WriteOutcome writeTextListing(const Model& model, const std::string& outputPath)
                                             : streamListing<false>(model, file);
   }
   return outcomeOf(outputPath, result, file.written());
+}
+
+}  // namespace
+
+WriteOutcome writeTextListing(const Model& model, const std::string& outputPath) {
+  return writeListing(model, outputPath);
+}
+
+WriteOutcome writeTextListing6(const Model6& model, const std::string& outputPath) {
+  return writeListing(model, outputPath);
 }
 
 }  // namespace gazet

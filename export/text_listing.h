@@ -10,9 +10,15 @@
 
 #include "export/writer_result.h"
 #include "source/model.h"
+#include "source/model6.h"
 
 namespace gazet {
 
 WriteOutcome writeTextListing(const Model& model, const std::string& outputPath);
+
+// The same listing of the IPv6 ranges, each address in the form of RFC
+// 5952 (common/address6_text.h); the range of IPv4-mapped addresses has
+// no place of its own and is counted, not listed.
+WriteOutcome writeTextListing6(const Model6& model, const std::string& outputPath);
 
 }  // namespace gazet

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/kit/model6_builder.h"
 #include "tests/kit/model_builder.h"
 #include "tests/kit/output_errors.h"
 #include "tests/kit/temp_dir.h"
@@ -50,6 +51,30 @@ TEST(TextListingTest, WritesTheCountThenOneLinePerPlace) {
     EXPECT_EQ(outcome.size, c.listing.size()) << c.name;
     EXPECT_EQ(readFile(dir.file("ipdata.txt")), c.listing) << c.name;
   }
+}
+
+// The IPv6 listing: the same lines, addresses in RFC 5952 form (zero runs
+// compressed, the mapped range in its dotted form), the same escapes.
+TEST(TextListingTest, Ipv6LinesTakeTheRfc5952Forms) {
+  Model6Builder b;
+  b.add(Address6{0, 0}, "", "")
+      .add(Address6{0, 1}, "loopback", "")
+      .add(predecessor(kMappedFirst), "", "")
+      .add(mappedAddress(0x01020304), "", "a\tb")
+      .add(Address6{0x20010DB800000000ull, 0xFFFF}, "", "")
+      .add(Address6{0x20010DB800010000ull, 0}, "\xB1\xB1\xBE\xA9", "\xB5\xE7\xD0\xC5")
+      .add(kTopAddress6, "top", "end");
+  TempDir dir;
+  WriteOutcome outcome = writeTextListing6(b.model(), dir.file("ipdata6.txt"));
+  EXPECT_TRUE(outcome.written());
+  const std::string listing =
+      "7\r\n"
+      "::1\t::1\tloopback\t\r\n"
+      "::ffff:0.0.0.0\t::ffff:1.2.3.4\t\ta\\tb\r\n"
+      "2001:db8::1:0\t2001:db8:1::\t\xB1\xB1\xBE\xA9\t\xB5\xE7\xD0\xC5\r\n"
+      "2001:db8:1::1\tffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff\ttop\tend\r\n";
+  EXPECT_EQ(readFile(dir.file("ipdata6.txt")), listing);
+  EXPECT_EQ(outcome.size, listing.size());
 }
 
 TEST(TextListingTest, ReplacesAnExistingFileWhole) {

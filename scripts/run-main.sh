@@ -2,7 +2,8 @@
 # The main job: set up, build, convert the real databases into gazet.dat
 # (plain and LZMA-packed) and into the text listing, look a few addresses up,
 # and check every range of each database against its packed file: the 2024
-# QQwry edition, then the 2026 edition in the ipdb format.
+# QQwry edition, then the 2026 edition in the ipdb format, and its IPv6
+# ranges into gazet6.dat.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,3 +35,14 @@ echo "== lookups"
 echo "== every IPv4 range of the ipdb against the packed file"
 "$bin/lookup/gazet-lookup" --data gazet2026.dat --verify "$ipdb"
 "$bin/lookup/gazet-lookup" --data gazet2026.dat --info
+
+echo "== the IPv6 ranges of the 2026 edition"
+"$bin/tool/gazet" -6 -l -i "$ipdb"
+addresses6=(2400:3200::1 2001:4860:4860::8888 240e:1::1 2409:8000::1 ::1)
+lookup_help=$("$bin/lookup/gazet-lookup" --help 2>&1 || true)
+if [[ $lookup_help == *--data6* ]]; then
+  "$bin/lookup/gazet-lookup" --data gazet2026.dat --data6 gazet6.dat "${addresses6[@]}"
+else
+  echo "== every IPv6 range against gazet6.dat, through the library"
+  "$bin/tests/gazet6_tool_e2e_tests" --gtest_filter='*RealIpdb2026*' --gtest_brief=1
+fi

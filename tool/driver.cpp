@@ -4,6 +4,7 @@
 #include "common/file_identity.h"
 #include "common/gazet_version.h"
 #include "source/source_reader.h"
+#include "tool/ipv6_outputs.h"
 #include "tool/options.h"
 #include "tool/outputs.h"
 #include "tool/platform.h"
@@ -22,13 +23,19 @@ struct RunModels {
 };
 
 // Loads and walks the input into `models` (the IPv6 ranges and place fields
-// only where the run's output takes them), printing the reader's lines.
+// only where the run's output takes them), printing the reader's lines; a
+// -6 run counts its IPv6 ranges, and prints nothing for an input that has
+// none, which it refuses.
 SourceOutcome readInput(const RunSettings& settings, SourceImage* image, RunModels& models) {
   SourceOutcome outcome = loadSource(settings.inputPath, image);
   if (outcome.ok()) {
     SourceRequest request{settings.discardText, wantsModel6(settings) ? &models.model6 : nullptr,
                           wantsDetails(settings) ? &models.details : nullptr};
     outcome = readSource(*image, settings.inputPath, request, &models.model);
+  }
+  if (settings.ipv6 && outcome.ok()) {
+    if (!hasIpv6Ranges(models.model6)) return outcome;
+    outcome.validCount = models.model6.ranges.validCount;
   }
   printSourceOutcome(outcome, settings.discardText);
   return outcome;
@@ -43,6 +50,11 @@ int convert(const RunSettings& settings, RunModels& models, bool* printTiming) {
   }
   SourceImage image;
   const SourceOutcome source = readInput(settings, &image, models);
+  if (source.ok() && settings.ipv6 && !hasIpv6Ranges(models.model6)) {
+    printNoIpv6Data(settings.inputPath);
+    *printTiming = false;
+    return kExitFailed;
+  }
   if (source.status == SourceStatus::kNoMemory) return kExitFailed;
   if (!source.ok()) return kExitBadInput;
   ConvertedInput converted{models.model, models.model6, models.details,

@@ -38,6 +38,7 @@ po::options_description optionTable() {
       ("gbwry,g", consoleText("生成gbwry.dat文件").c_str())
       ("text,t", consoleText("生成文本文件").c_str())
       ("mmdb,m", consoleText("生成MaxMind DB文件gazet.mmdb").c_str())
+      ("ipv6,6", consoleText("生成gazet6.dat: ipdb输入的IPv6数据").c_str())
       ("ver,v", consoleText("显示版本").c_str())
       ("help,h", consoleText("帮助").c_str());
   return table;
@@ -54,6 +55,12 @@ void printIpdbMapping() {
   printLine("ipdb输入: 国家文本是country_name, region_name, city_name, district_name");
   printLine("  中的非空者以\"–\"相连, 地区文本是isp_domain, 为空时是owner_domain;");
   printLine("  读CN语言, 没有CN时读偏移最小的语言; GBK中没有的字符换作\"?\".");
+}
+
+// What -6 does beside the other outputs, after the option table.
+void printIpv6Note() {
+  printLine("-6与-t同用时生成IPv6文本文件ipdata6.txt, 地址按RFC 5952书写;");
+  printLine("  与-l同用时压缩gazet6.dat; 不能与-g, -m同用; 没有IPv6数据的输入不予转换.");
 }
 
 void printVersion() {
@@ -85,10 +92,26 @@ bool readCommandLine(int argc, const char* const* argv, const po::options_descri
 std::string outputPathOf(const po::variables_map& given) {
   std::string output = given["output"].as<std::string>();
   if (output != kDefaultOutput) return output;
+  const bool ipv6 = given.count("ipv6") != 0;
   if (given.count("gbwry")) return "gbwry.dat";
-  if (given.count("text")) return "ipdata.txt";
+  if (given.count("text")) return ipv6 ? "ipdata6.txt" : "ipdata.txt";
   if (given.count("mmdb")) return "gazet.mmdb";
-  return output;
+  return ipv6 ? "gazet6.dat" : output;
+}
+
+// -6 beside an output that has no IPv6 form of its own: false, after the
+// line that says why.
+bool ipv6Allowed(const po::variables_map& given) {
+  if (!given.count("ipv6")) return true;
+  if (given.count("gbwry")) {
+    printLine("-6不能与-g同用: gbwry.dat格式只容纳IPv4数据");
+    return false;
+  }
+  if (given.count("mmdb") && !given.count("text")) {
+    printLine("-6不能与-m同用: 由ipdb输入生成的MaxMind DB文件本已含IPv6数据");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -125,6 +148,7 @@ bool parseOptions(int argc, const char* const* argv, RunSettings* settings) {
     help << table;
     ConsoleLine().raw(help.str()).endNoNewline();
     printIpdbMapping();
+    printIpv6Note();
     return true;
   }
   if (given.count("ver")) {
@@ -141,6 +165,8 @@ bool parseOptions(int argc, const char* const* argv, RunSettings* settings) {
     settings->printTiming = false;
     return true;
   }
+  if (!ipv6Allowed(given)) return false;
+  settings->ipv6 = given.count("ipv6") != 0;
   settings->outputPath = outputPathOf(given);
   settings->discardText = discardTextFromArgument(given["discard"].as<std::string>());
   if (given.count("gbwry")) {

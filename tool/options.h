@@ -12,7 +12,8 @@ namespace gazet {
 // and the help or the version text when asked for (and then selects no work).
 // A command line the option library rejects throws its exception
 // (boost::program_options::error). An argument that is no option is
-// rejected here: false, after its line and the hint.
+// rejected here: false, after its line and the hint; so is -6 beside -g or
+// -m (outputs without an IPv6 form of their own), after its line.
 bool parseOptions(int argc, const char* const* argv, RunSettings* settings);
 
 // "使用"gazet -h"命令可查看更多选项"

@@ -85,6 +85,50 @@ TEST(ParseOptionsTest, SelectsOneWorkAndItsOutput) {
   }
 }
 
+// -6 turns gazet.dat and the listing into their IPv6 forms, is ignored as
+// every conversion option is beside -f, and is refused beside the outputs
+// that have no IPv6 form of their own.
+TEST(ParseOptionsTest, Ipv6SelectsTheIpv6FormOrIsRefused) {
+  const std::string noGbwry = "-6不能与-g同用: gbwry.dat格式只容纳IPv4数据\n";
+  const std::string noMmdb = "-6不能与-m同用: 由ipdb输入生成的MaxMind DB文件本已含IPv6数据\n";
+  struct Case {
+    std::vector<const char*> args;
+    bool accepted;
+    char work;
+    bool ipv6, lzma;
+    std::string output, printed;
+  } cases[] = {
+      {{"-6"}, true, 'z', true, false, "gazet6.dat", ""},
+      {{"--ipv6", "-l"}, true, 'z', true, true, "gazet6.dat", ""},
+      {{"-6", "-o", "gazet.dat"}, true, 'z', true, false, "gazet6.dat", ""},
+      {{"-6", "-o", "v6.dat"}, true, 'z', true, false, "v6.dat", ""},
+      {{"-t", "-6"}, true, 't', true, false, "ipdata6.txt", ""},
+      {{"-6", "-t", "-l", "-o", "x.txt"}, true, 't', true, false, "x.txt", ""},
+      {{"-6", "-m", "-t"}, true, 't', true, false, "ipdata6.txt", ""},  // -t wins over -m
+      {{"-f", "-6"}, true, 'f', false, false, "gazet.dat", ""},
+      {{"-6", "-g"}, false, '-', false, false, "", noGbwry},
+      {{"-6", "-g", "-t"}, false, '-', false, false, "", noGbwry},
+      {{"-m", "--ipv6"}, false, '-', false, false, "", noMmdb},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const char* a : c.args) name += std::string(a) + " ";
+    ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
+    std::vector<const char*> argv = c.args;
+    argv.insert(argv.begin(), "gazet");
+    RunSettings s;
+    CapturedStdout capture;
+    EXPECT_EQ(parseOptions(int(argv.size()), argv.data(), &s), c.accepted) << name;
+    EXPECT_EQ(capture.take(), c.printed) << name;
+    if (!c.accepted) continue;
+    EXPECT_EQ(workOf(s), c.work) << name;
+    EXPECT_EQ(s.ipv6, c.ipv6) << name;
+    EXPECT_EQ(s.useLzma, c.lzma) << name;
+    EXPECT_EQ(s.outputPath, c.output) << name;
+    EXPECT_EQ(requestedOutputPath(int(argv.size()), argv.data()), c.work == 'f' ? "" : c.output) << name;
+  }
+}
+
 TEST(ParseOptionsTest, HelpAndVersionEndTheRunAfterPrinting) {
   struct Case {
     std::vector<const char*> args;

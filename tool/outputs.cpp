@@ -10,6 +10,7 @@
 #include "export/library_file_writer.h"
 #include "export/text_listing.h"
 #include "tool/driver.h"
+#include "tool/ipv6_outputs.h"
 #include "tool/mmdb_export.h"
 #include "tool/platform.h"
 
@@ -28,16 +29,17 @@ bool refuseOutput(const RunSettings& settings) {
   return true;
 }
 
-bool wantsModel6(const RunSettings& settings) { return settings.writeMmdb; }
+bool wantsModel6(const RunSettings& settings) { return settings.writeMmdb || settings.ipv6; }
 bool wantsDetails(const RunSettings& settings) { return settings.writeMmdb; }
 
 int writeConversion(const RunSettings& settings, ConvertedInput& converted, bool* printTiming) {
   const std::string& path = settings.outputPath;
   Model& model = converted.model;
   const InputSummary& input = converted.summary;
+  bool terminal = consoleStream() == ConsoleStream::kStandardError ? standardErrorIsTerminal()
+                                                                   : standardOutputIsTerminal();
+  if (settings.ipv6) return writeIpv6Conversion(settings, converted.model6, input, packingDisplay(terminal));
   if (settings.writeGazet) {
-    bool terminal = consoleStream() == ConsoleStream::kStandardError ? standardErrorIsTerminal()
-                                                                     : standardOutputIsTerminal();
     PackWatch watch = packingDisplay(terminal);
     WriteOutcome outcome = buildGazetFile(model, {path, settings.useLzma}, watch);
     if (!reportWrite(outcome, kCannotOpenText)) return kExitFailed;

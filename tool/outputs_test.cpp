@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "export/gbwry_writer.h"
 #include "tests/kit/captured_stdout.h"
 #include "tests/kit/console_charset_scope.h"
+#include "tests/kit/model6_builder.h"
 #include "tests/kit/model_builder.h"
 #include "tests/kit/output_errors.h"
 #include "tests/kit/temp_dir.h"
@@ -108,6 +110,66 @@ TEST(ToolOutputs, EachOutputsLinesInOrder) {
   for (const Converted& r : {plain, packed, tiny, gbwry, listing}) {
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_TRUE(r.printTiming);
+  }
+}
+
+// -6: gazet6.dat's lines as gazet.dat's, the listing silent, and a target
+// that cannot be created named.
+TEST(ToolOutputs, Ipv6OutputsLinesInOrder) {
+  ConsoleCharsetScope utf8Console(ConsoleCharset::kUtf8);
+  Model6Builder builder;
+  for (uint64_t i = 0; i < 400; ++i) {
+    builder.add(Address6{0x2001000000000000ull + i * 0x10000, UINT64_MAX}, "country " + std::to_string(i / 40 % 5),
+                i % 3 ? "" : "area");
+  }
+  builder.add(kTopAddress6, "", "");
+  Model6 model6 = builder.take();
+  TempDir dir;
+  const std::string out = dir.file("out"), missing = dir.file("no-such-folder/out");
+  auto run = [&](const char* mode, const std::string& path) {
+    RunSettings settings;
+    settings.outputPath = path;
+    settings.ipv6 = true;
+    settings.useLzma = std::string(mode) == "l";
+    settings.writeText = std::string(mode) == "t";
+    Model model;
+    PlaceDetails details;
+    ConvertedInput converted{model, model6, details, {"ipdb", 4000}};
+    Converted r;
+    CapturedStdout capture;
+    r.status = writeConversion(settings, converted, &r.printTiming);
+    r.printed = capture.take();
+    EXPECT_TRUE(r.printTiming) << mode;
+    return r;
+  };
+  auto summary = [&] {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%g", double(float(double(sizeOf(out)) / 4000.0 * 100.0)));
+    return "ipdb: 4000字节  gazet6: " + std::to_string(sizeOf(out)) + "字节  压缩率: " + ratio + "%\n";
+  };
+  Converted plain = run("z", out);
+  EXPECT_EQ(plain.status, kExitOk);
+  EXPECT_EQ(plain.printed, summary());
+  const uint64_t plainSize = sizeOf(out);
+  Converted packed = run("l", out);
+  EXPECT_EQ(packed.status, kExitOk);
+  EXPECT_LT(sizeOf(out), plainSize);
+  EXPECT_EQ(packed.printed, kPacking + "压缩成功, 压缩前:" + std::to_string(plainSize) + " 压缩后:" +
+                                std::to_string(sizeOf(out)) + "\n" + summary());
+  Converted listing = run("t", out);
+  EXPECT_EQ(listing.status, kExitOk);
+  EXPECT_EQ(listing.printed, "");
+  const std::string head = "401\r\n::\t2001::ffff:ffff:ffff:ffff\tcountry 0\tarea\r\n";
+  EXPECT_EQ(readFile(out).substr(0, head.size()), head);
+
+  const std::string reason = " (" + systemErrorText(kNoSuchFolderError) + ")\n";
+  for (const char* mode : {"z", "l", "t"}) {
+    Converted r = run(mode, missing);
+    EXPECT_EQ(r.status, kExitFailed) << mode;
+    const std::string packing = std::string(mode) == "l" ? kPacking + "压缩成功, 压缩前:" + std::to_string(plainSize) : "";
+    EXPECT_EQ(r.printed.substr(0, packing.size()), packing) << mode;
+    const std::string line = (std::string(mode) == "t" ? "无法生成" : "无法打开") + missing + reason;
+    EXPECT_EQ(r.printed.substr(r.printed.size() - std::min(line.size(), r.printed.size())), line) << mode;
   }
 }
 

@@ -34,11 +34,14 @@ const std::string kHelp =
     "  -g [ --gbwry ]                   生成gbwry.dat文件\n"
     "  -t [ --text ]                    生成文本文件\n"
     "  -m [ --mmdb ]                    生成MaxMind DB文件gazet.mmdb\n"
+    "  -6 [ --ipv6 ]                    生成gazet6.dat: ipdb输入的IPv6数据\n"
     "  -v [ --ver ]                     显示版本\n"
     "  -h [ --help ]                    帮助\n"
     "ipdb输入: 国家文本是country_name, region_name, city_name, district_name\n"
     "  中的非空者以\"–\"相连, 地区文本是isp_domain, 为空时是owner_domain;\n"
-    "  读CN语言, 没有CN时读偏移最小的语言; GBK中没有的字符换作\"?\".\n";
+    "  读CN语言, 没有CN时读偏移最小的语言; GBK中没有的字符换作\"?\".\n"
+    "-6与-t同用时生成IPv6文本文件ipdata6.txt, 地址按RFC 5952书写;\n"
+    "  与-l同用时压缩gazet6.dat; 不能与-g, -m同用; 没有IPv6数据的输入不予转换.\n";
 
 std::string gbk(const std::string& utf8) {
   std::string out;
