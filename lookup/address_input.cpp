@@ -1,5 +1,6 @@
 #include "lookup/address_input.h"
 
+#include "common/address6_text.h"
 #include "common/dotted_quad.h"
 
 namespace gazet {
@@ -30,19 +31,6 @@ bool parseDecimal(std::string_view s, uint32_t* out) {
   return true;
 }
 
-// Hex digits, colons and dots with at least two colons ("::1", "fe80::1",
-// "::ffff:1.2.3.4"), optionally with a zone after '%'.
-bool looksLikeIpv6(std::string_view s) {
-  s = s.substr(0, s.find('%'));
-  int colons = 0;
-  for (char c : s) {
-    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (c == ':') ++colons;
-    else if (!hex && c != '.') return false;
-  }
-  return colons >= 2;
-}
-
 }  // namespace
 
 ReadAddress readAddress(std::string_view input, bool integers) {
@@ -51,7 +39,9 @@ ReadAddress readAddress(std::string_view input, bool integers) {
   if (r.text.empty()) r.kind = InputKind::kBlank;
   else if (parseDottedQuad(r.text, &r.address)) r.kind = InputKind::kAddress;
   else if (integers && parseDecimal(r.text, &r.address)) r.kind = InputKind::kAddress;
-  else if (looksLikeIpv6(r.text)) r.kind = InputKind::kIpv6;
+  else if (parseAddress6(r.text.data(), r.text.size(), &r.address6)) r.kind = InputKind::kAddress6;
+  // A colon says the input was meant as IPv6, so that the message names the right family.
+  else if (r.text.find(':') != std::string_view::npos) r.kind = InputKind::kNotIpv6;
   else r.kind = InputKind::kNotIpv4;
   return r;
 }

@@ -1,5 +1,6 @@
 #include "lookup/answer_writer.h"
 
+#include "common/address6_text.h"
 #include "common/console.h"
 #include "common/dotted_address.h"
 #include "common/lossy_gbk.h"
@@ -13,9 +14,18 @@ constexpr size_t kFlushAt = 1 << 16;
 // keeps a data file of endless texts from growing the cache without end.
 constexpr size_t kMaxCachedTexts = 1 << 20;
 
-void appendDotted(std::string* out, uint32_t address) {
+void appendAddress(std::string* out, uint32_t address) {
   char text[kDottedAddressRoom];
   out->append(text, appendDottedAddress(text, address));
+}
+
+void appendAddress(std::string* out, const Address6& address) {
+  char text[kAddress6TextSize];
+  out->append(text, formatAddress6(address, text));
+}
+
+void appendAddress(std::string* out, const uint8_t (&address)[16]) {
+  appendAddress(out, address6FromBytes(address));
 }
 
 }  // namespace
@@ -68,18 +78,19 @@ void AnswerWriter::endLine() {
   if (buffer_.size() >= kFlushAt) flush();
 }
 
-void AnswerWriter::write(std::string_view input, uint32_t address, const gazet_answer& a) {
+template <typename Address, typename Answer>
+void AnswerWriter::writeAnswer(std::string_view input, const Address& address, const Answer& a) {
   if (settings_.format == OutputFormat::kJson) {
     buffer_ += "{\"address\":\"";
-    appendDotted(&buffer_, address);
+    appendAddress(&buffer_, address);
     buffer_ += "\",\"country\":";
     appendJsonText(a.country, a.country_length);
     buffer_ += ",\"area\":";
     appendJsonText(a.area, a.area_length);
     buffer_ += ",\"first\":\"";
-    appendDotted(&buffer_, a.first);
+    appendAddress(&buffer_, a.first);
     buffer_ += "\",\"last\":\"";
-    appendDotted(&buffer_, a.last);
+    appendAddress(&buffer_, a.last);
     buffer_ += "\"}";
   } else {
     buffer_ += input;
@@ -89,38 +100,60 @@ void AnswerWriter::write(std::string_view input, uint32_t address, const gazet_a
     appendText(a.area, a.area_length);
     if (settings_.range) {
       buffer_ += '\t';
-      appendDotted(&buffer_, a.first);
+      appendAddress(&buffer_, a.first);
       buffer_ += '\t';
-      appendDotted(&buffer_, a.last);
+      appendAddress(&buffer_, a.last);
     }
   }
   endLine();
 }
 
-void AnswerWriter::writeInfo(const gazet_info& info) {
-  const char* packed = info.packed ? "yes" : "no";
-  if (settings_.format == OutputFormat::kJson) {
-    buffer_ += "{\"records\":" + std::to_string(info.record_count) + ",\"built\":\"";
-    buffer_ += info.built;
-    buffer_ += "\",\"packed\":";
-    buffer_ += info.packed ? "true" : "false";
-    buffer_ += ",\"edition_country\":";
-    appendJsonText(info.edition_country, info.edition_country_length);
-    buffer_ += ",\"edition_area\":";
-    appendJsonText(info.edition_area, info.edition_area_length);
-    buffer_ += '}';
-    endLine();
-    return;
-  }
-  buffer_ += "records\t" + std::to_string(info.record_count) + "\nbuilt\t";
+void AnswerWriter::write(std::string_view input, uint32_t address, const gazet_answer& answer) {
+  writeAnswer(input, address, answer);
+}
+
+void AnswerWriter::write6(std::string_view input, const Address6& address, const gazet_answer6& answer) {
+  writeAnswer(input, address, answer);
+}
+
+void AnswerWriter::appendInfoJson(const gazet_info& info) {
+  buffer_ += "{\"records\":" + std::to_string(info.record_count) + ",\"built\":\"";
   buffer_ += info.built;
-  buffer_ += "\npacked\t";
-  buffer_ += packed;
-  buffer_ += "\nedition\t";
+  buffer_ += "\",\"packed\":";
+  buffer_ += info.packed ? "true" : "false";
+  buffer_ += ",\"edition_country\":";
+  appendJsonText(info.edition_country, info.edition_country_length);
+  buffer_ += ",\"edition_area\":";
+  appendJsonText(info.edition_area, info.edition_area_length);
+}
+
+void AnswerWriter::appendInfoLines(const gazet_info& info, const char* suffix) {
+  buffer_ += std::string("records") + suffix + "\t" + std::to_string(info.record_count);
+  buffer_ += std::string("\nbuilt") + suffix + "\t";
+  buffer_ += info.built;
+  buffer_ += std::string("\npacked") + suffix + "\t";
+  buffer_ += info.packed ? "yes" : "no";
+  buffer_ += std::string("\nedition") + suffix + "\t";
   appendText(info.edition_country, info.edition_country_length);
   buffer_ += '\t';
   appendText(info.edition_area, info.edition_area_length);
   endLine();
+}
+
+void AnswerWriter::writeInfo(const gazet_info& info, const gazet_info* info6) {
+  if (settings_.format == OutputFormat::kJson) {
+    appendInfoJson(info);
+    if (info6 != nullptr) {
+      buffer_ += ",\"ipv6\":";
+      appendInfoJson(*info6);
+      buffer_ += '}';
+    }
+    buffer_ += '}';
+    endLine();
+    return;
+  }
+  appendInfoLines(info, "");
+  if (info6 != nullptr) appendInfoLines(*info6, "6");
 }
 
 bool AnswerWriter::flush() {

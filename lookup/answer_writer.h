@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/address6.h"
 #include "library/include/rarudideza.h"
 
 namespace gazet {
@@ -30,9 +31,14 @@ class AnswerWriter {
 
   // The answer for `address`, read from `input` (the input as given,
   // without the blanks around it): the tab form starts with `input`, JSON's
-  // "address" is the dotted form.
+  // "address" is the dotted form (write6: the form of RFC 5952), as are
+  // the range's first and last address.
   void write(std::string_view input, uint32_t address, const gazet_answer& answer);
-  void writeInfo(const gazet_info& info);
+  void write6(std::string_view input, const Address6& address, const gazet_answer6& answer);
+  // What the IPv4 file holds and, when `info6` is not null, the IPv6 file:
+  // the tab form's lines of the IPv6 file end their names in "6", JSON
+  // gives them as the member "ipv6".
+  void writeInfo(const gazet_info& info, const gazet_info* info6);
 
   // Writes out what is buffered; false once any write has failed (errno
   // tells why).
@@ -45,6 +51,10 @@ class AnswerWriter {
   void appendJsonText(const char* gbk, size_t length);
   const std::string& utf8Of(const char* gbk, size_t length);
   void endLine();
+  template <typename Address, typename Answer>
+  void writeAnswer(std::string_view input, const Address& address, const Answer& answer);
+  void appendInfoJson(const gazet_info& info);
+  void appendInfoLines(const gazet_info& info, const char* suffix);
 
   std::FILE* out_;
   OutputSettings settings_;

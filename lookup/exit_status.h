@@ -8,7 +8,8 @@ enum ExitStatus : int {
   kExitAnswered = 0,        // every input answered
   kExitDataNotLoaded = 1,   // the data file (or --verify's database) did not load
   kExitBadCommandLine = 2,
-  kExitBadInput = 3,        // some input was no IPv4 address or a line too long (the rest was answered)
+  kExitBadInput = 3,        // some input was no address, an IPv6 one without IPv6 data, or a line too long
+                            // (the rest was answered)
   kExitWriteFailed = 4,     // writing the output failed
   kExitMismatch = 5,        // --verify found wrong answers
   kExitInputUnreadable = 6, // standard input could not be read (a folder, a closed descriptor)

@@ -1,7 +1,7 @@
-// gazet-lookup: a command-line host of librarudideza. Opens gazet.dat as a
-// handle and looks addresses up in batches, prints what a handle holds, or
-// checks a whole QQwry database against the library. It reaches the library
-// only through its binding.
+// gazet-lookup: a command-line host of librarudideza. Opens gazet.dat (and
+// gazet6.dat for IPv6 addresses) as handles and looks addresses up in
+// batches, prints what the handles hold, or checks a whole database
+// against the library. It reaches the library only through its binding.
 #include <cstdio>
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "common/executable_folder.h"
 #include "common/gazet_version.h"
 #include "lookup/answer_writer.h"
+#include "lookup/data_files.h"
 #include "lookup/error_line.h"
 #include "lookup/exit_status.h"
 #include "lookup/input_lookup.h"
@@ -22,16 +23,33 @@ namespace {
 // Standard output after everything is written: false after any failed write.
 bool outputWritten() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
-int verify(const LibraryBinding& lib, const gazet_db* db, const std::string& dataPath,
-           const LookupOptions& options) {
+// The IPv6 data that --info and --verify would use is not there: true when
+// that is an error (a default gazet6.dat that exists and does not load),
+// false when the file is simply missing.
+bool ipv6Unusable(const DataFiles& data) { return !data.loaded6 && !data.missing6; }
+
+int verify(DataFiles* data, const LookupOptions& options) {
   // The classic exports load the same file; they print their own message.
-  if (!lib.reloadFrom(dataPath.c_str())) return kExitDataNotLoaded;
+  if (!data->lib->reloadFrom(data->path.c_str())) return kExitDataNotLoaded;
   CheckCounts counts;
   std::string discard = options.hasDiscard ? discardTextFromArgument(options.discardText) : "";
-  bool read = checkAgainstSource(lib, db, options.verifyPath, discard, &counts);
+  bool read = checkAgainstSource(data, options.verifyPath, discard, &counts);
   if (!outputWritten()) return writeFailed();
-  if (!read) return kExitDataNotLoaded;
-  return counts.failed == 0 ? kExitAnswered : kExitMismatch;
+  if (!read || (counts.hasIpv6 && ipv6Unusable(*data))) return kExitDataNotLoaded;
+  return counts.failed == 0 && counts.failed6 == 0 ? kExitAnswered : kExitMismatch;
+}
+
+// --info: the IPv4 file, and the IPv6 file when there is one.
+int info(DataFiles* data, const LookupOptions& options) {
+  const LibraryBinding& lib = *data->lib;
+  AnswerWriter out(stdout, options.output);
+  gazet_info info4, info6;
+  lib.getInfo(data->db, &info4);
+  const bool has6 = needIpv6(data) && lib.getInfo6(data->db, &info6) == GAZET_OK;
+  if (!has6 && ipv6Unusable(*data)) tellIpv6Failure(data);
+  out.writeInfo(info4, has6 ? &info6 : nullptr);
+  if (!out.flush()) return writeFailed();
+  return has6 || !ipv6Unusable(*data) ? kExitAnswered : kExitDataNotLoaded;
 }
 
 int writeText(const std::string& text) {
@@ -39,18 +57,12 @@ int writeText(const std::string& text) {
   return outputWritten() ? kExitAnswered : writeFailed();
 }
 
-// The work of a run on an open handle.
-int useHandle(const LibraryBinding& lib, const gazet_db* db, const std::string& path,
-              const LookupOptions& options) {
-  if (!options.verifyPath.empty()) return verify(lib, db, path, options);
+// The work of a run on the open data.
+int useData(DataFiles* data, const LookupOptions& options) {
+  if (!options.verifyPath.empty()) return verify(data, options);
+  if (options.info) return info(data, options);
   AnswerWriter out(stdout, options.output);
-  if (options.info) {
-    gazet_info info;
-    lib.getInfo(db, &info);
-    out.writeInfo(info);
-    return out.flush() ? kExitAnswered : writeFailed();
-  }
-  InputLookup lookup{&lib, db, &out, options.integers};
+  InputLookup lookup{data, &out, options.integers};
   return options.addresses.empty() ? lookUpStandardInput(lookup) : lookUpArguments(lookup, options.addresses);
 }
 
@@ -69,16 +81,13 @@ int run(const LookupOptions& options) {
     printError(consoleText("找不到本程序所在的目录, 请用 --data 指定gazet.dat"));
     return kExitDataNotLoaded;
   }
-  gazet_db* db = nullptr;
-  int status = lib.open(path.c_str(), &db);
-  if (status != GAZET_OK) {
-    const char* reason = consoleCharset() == ConsoleCharset::kGbk ? lib.statusTextGbk(status)
-                                                                   : lib.statusText(status);
-    printError(consoleText("未能装载 ") + path + ": " + reason);
+  const bool named6 = !options.data6Path.empty();
+  DataFiles data;
+  if (!openDataFiles(lib, path, named6 ? options.data6Path : defaultData6Path(path), named6, &data)) {
     return kExitDataNotLoaded;
   }
-  int exit = useHandle(lib, db, path, options);
-  lib.close(db);
+  int exit = useData(&data, options);
+  closeDataFiles(&data);
   return exit;
 }
 

@@ -17,30 +17,56 @@ namespace {
 // An input that is no address is shown at most this long.
 constexpr size_t kShownInput = 200;
 
-// The addresses of one piece of input, looked up in one call.
+// The addresses of one piece of input, looked up in one call per family.
 class Batch {
  public:
   explicit Batch(const InputLookup& lookup) : lookup_(lookup) {}
 
   void add(uint32_t address, std::string_view text) {
     addresses_.push_back(address);
-    texts_.push_back(text);
+    texts_.push_back(Input{text, false});
+  }
+  void add6(const Address6& address, std::string_view text) {
+    uint8_t bytes[16];
+    address6ToBytes(address, bytes);
+    addresses6_.insert(addresses6_.end(), bytes, bytes + 16);
+    texts_.push_back(Input{text, true});
   }
 
   // Looks up what was added and writes the answers, in input order.
   void run() {
+    const LibraryBinding& lib = *lookup_.data->lib;
+    const gazet_db* db = lookup_.data->db;
     answers_.resize(addresses_.size());
-    lookup_.lib->lookupMany(lookup_.db, addresses_.data(), addresses_.size(), answers_.data());
-    for (size_t i = 0; i < answers_.size(); ++i) lookup_.out->write(texts_[i], addresses_[i], answers_[i]);
+    answers6_.resize(addresses6_.size() / 16);
+    if (!answers_.empty()) lib.lookupMany(db, addresses_.data(), addresses_.size(), answers_.data());
+    if (!answers6_.empty()) lib.lookup6Many(db, addresses6_.data(), answers6_.size(), answers6_.data());
+    size_t next = 0, next6 = 0;
+    for (const Input& input : texts_) {
+      if (input.ipv6) {
+        lookup_.out->write6(input.text, address6FromBytes(&addresses6_[16 * next6]), answers6_[next6]);
+        ++next6;
+      } else {
+        lookup_.out->write(input.text, addresses_[next], answers_[next]);
+        ++next;
+      }
+    }
     addresses_.clear();
+    addresses6_.clear();
     texts_.clear();
   }
 
  private:
+  struct Input {
+    std::string_view text;
+    bool ipv6;
+  };
   const InputLookup& lookup_;
   std::vector<uint32_t> addresses_;
-  std::vector<std::string_view> texts_;
+  std::vector<uint8_t> addresses6_;  // 16 bytes each, in network order
+  std::vector<Input> texts_;
   std::vector<gazet_answer> answers_;
+  std::vector<gazet_answer6> answers6_;
 };
 
 // Where an input was: the n-th line of standard input or the n-th argument.
@@ -53,17 +79,37 @@ std::string nameOf(Position at) {
   return "第" + std::to_string(at.number) + (at.line ? "行" : "个IP参数");
 }
 
-// Sorts one read input into the batch, or says on standard error why it is
-// no address, with its control bytes escaped. False for a rejected input.
-bool take(const ReadAddress& r, Position at, Batch* batch) {
-  if (r.kind == InputKind::kAddress) {
-    batch->add(r.address, r.text);
+// Why an input gets no answer, or null when it is taken: an IPv6 address
+// other than an IPv4-mapped one needs the IPv6 data, whose failure to
+// open is said once.
+const char* refusal(const ReadAddress& r, DataFiles* data) {
+  switch (r.kind) {
+    case InputKind::kAddress:
+      return nullptr;
+    case InputKind::kAddress6:
+      if (isMappedIpv4(r.address6) || needIpv6(data)) return nullptr;
+      tellIpv6Failure(data);
+      return "没有IPv6数据: ";
+    case InputKind::kNotIpv6:
+      return "不是IPv6地址: ";
+    default:
+      return "不是IPv4地址: ";
+  }
+}
+
+// Sorts one read input into the batch, or says on standard error why it
+// gets no answer, with its control bytes escaped. False for a rejected
+// input.
+bool take(const ReadAddress& r, Position at, DataFiles* data, Batch* batch) {
+  const char* why = refusal(r, data);
+  if (why == nullptr) {
+    if (r.kind == InputKind::kAddress6) batch->add6(r.address6, r.text);
+    else batch->add(r.address, r.text);
     return true;
   }
   std::string shown;
   appendControlsEscaped(&shown, r.text.substr(0, kShownInput));
   if (r.text.size() > kShownInput) shown += "...";
-  const char* why = r.kind == InputKind::kIpv6 ? "不支持IPv6地址: " : "不是IPv4地址: ";
   printError(consoleText(nameOf(at) + ": " + why) + "\"" + shown + "\"");
   return false;
 }
@@ -74,7 +120,7 @@ int lookUpArguments(const InputLookup& lookup, const std::vector<std::string>& i
   Batch batch(lookup);
   bool rejected = false;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!take(readAddress(inputs[i], lookup.integers), {false, i + 1}, &batch)) rejected = true;
+    if (!take(readAddress(inputs[i], lookup.integers), {false, i + 1}, lookup.data, &batch)) rejected = true;
   }
   batch.run();
   if (!lookup.out->flush()) return writeFailed();
@@ -111,7 +157,7 @@ int lookUpStandardInput(const InputLookup& lookup) {
       }
       ++lineNumber;
       ReadAddress r = readAddress(line, lookup.integers);
-      if (r.kind != InputKind::kBlank && !take(r, {true, lineNumber}, &batch)) rejected = true;
+      if (r.kind != InputKind::kBlank && !take(r, {true, lineNumber}, lookup.data, &batch)) rejected = true;
     }
     if (begin == 0 && held == buffer.size()) {
       if (!skipping) {

@@ -1,5 +1,6 @@
 // Looking up gazet-lookup's input, the addresses given as arguments or the
-// lines of standard input, in batches through one library call each, with
+// lines of standard input, in batches through one library call per family
+// each (IPv4 addresses, IPv6 ones with the IPv4-mapped among them), with
 // the answers written in input order. What is no address is said so on
 // standard error, by its position, and gets no answer.
 #pragma once
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "lookup/answer_writer.h"
-#include "lookup/library_binding.h"
+#include "lookup/data_files.h"
 
 namespace gazet {
 
@@ -19,8 +20,7 @@ namespace gazet {
 constexpr size_t kMaxLineBytes = 65536;
 
 struct InputLookup {
-  const LibraryBinding* lib;
-  const gazet_db* db;
+  DataFiles* data;  // IPv6 data is opened at the first IPv6 address
   AnswerWriter* out;
   bool integers;  // --int
 };

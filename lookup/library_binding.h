@@ -18,6 +18,12 @@ struct LibraryBinding {
   decltype(&gazet_status_text) statusText = nullptr;
   decltype(&gazet_status_text_gbk) statusTextGbk = nullptr;
   decltype(&gazet_version) version = nullptr;
+  // IPv6, and the handle that joins both families.
+  decltype(&gazet_families) families = nullptr;
+  decltype(&gazet_lookup6) lookup6 = nullptr;
+  decltype(&gazet_lookup6_many) lookup6Many = nullptr;
+  decltype(&gazet_get_info6) getInfo6 = nullptr;
+  decltype(&gazet_combine) combine = nullptr;
   // The classic exports, which --verify checks as well.
   decltype(&GetAddressInt) getAddressInt = nullptr;
   decltype(&ReloadFrom) reloadFrom = nullptr;

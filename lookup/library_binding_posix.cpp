@@ -13,6 +13,11 @@ bool bindLibrary(LibraryBinding* out) {
   out->statusText = gazet_status_text;
   out->statusTextGbk = gazet_status_text_gbk;
   out->version = gazet_version;
+  out->families = gazet_families;
+  out->lookup6 = gazet_lookup6;
+  out->lookup6Many = gazet_lookup6_many;
+  out->getInfo6 = gazet_get_info6;
+  out->combine = gazet_combine;
   out->getAddressInt = GetAddressInt;
   out->reloadFrom = ReloadFrom;
   return true;

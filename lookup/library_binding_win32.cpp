@@ -40,6 +40,11 @@ bool bindLibrary(LibraryBinding* out) {
          bindFunction(dll, "gazet_status_text", &out->statusText) &&
          bindFunction(dll, "gazet_status_text_gbk", &out->statusTextGbk) &&
          bindFunction(dll, "gazet_version", &out->version) &&
+         bindFunction(dll, "gazet_families", &out->families) &&
+         bindFunction(dll, "gazet_lookup6", &out->lookup6) &&
+         bindFunction(dll, "gazet_lookup6_many", &out->lookup6Many) &&
+         bindFunction(dll, "gazet_get_info6", &out->getInfo6) &&
+         bindFunction(dll, "gazet_combine", &out->combine) &&
          bindFunction(dll, "GetAddressInt", &out->getAddressInt) &&
          bindFunction(dll, "ReloadFrom", &out->reloadFrom);
 }

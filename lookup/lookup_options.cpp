@@ -41,13 +41,15 @@ po::options_description shownOptions() {
   auto text = [](const char* utf8) { return consoleText(utf8); };
   table.add_options()
       ("data", po::value<std::string>()->value_name("FILE"), text("要读的gazet.dat (默认的见下)").c_str())
+      ("data6", po::value<std::string>()->value_name("FILE"), text("IPv6地址要读的gazet6.dat (默认的见下)").c_str())
       ("format", po::value<std::string>()->value_name("FORMAT"),
        text("tsv (默认: IP<TAB>国家<TAB>地区) 或 json (UTF-8)").c_str())
       ("utf8", text("tsv 的文字用 UTF-8 (默认随终端的字符集)").c_str())
       ("range", text("tsv 每行再加所在地址段的首尾地址").c_str())
       ("int", text("也接受地址的32位十进制数 a*2^24+b*2^16+c*2^8+d").c_str())
       ("info", text("显示记录数, 生成时间, 是否压缩和数据版本").c_str())
-      ("verify", po::value<std::string>()->value_name("QQWRY"), text("用QQwry数据库检查每个地址段的回答").c_str())
+      ("verify", po::value<std::string>()->value_name("QQWRY|IPDB"),
+       text("用QQwry或ipdb数据库检查每个地址段的回答").c_str())
       ("discard", po::value<std::string>()->value_name("TEXT"),
        text("与 --verify 同用: 生成gazet.dat时用的 -d TEXT").c_str())
       ("help,h", text("显示本说明").c_str())
@@ -103,11 +105,13 @@ bool unusedByMode(const po::variables_map& given, const char* mode) {
 
 bool parseLookupOptions(int argc, char** argv, LookupOptions* out) {
   po::variables_map given;
-  if (!readWords(argc, argv, &given) || emptyPath(given, "data") || emptyPath(given, "verify")) return false;
+  if (!readWords(argc, argv, &given) || emptyPath(given, "data") || emptyPath(given, "data6") ||
+      emptyPath(given, "verify")) return false;
   auto text = [&](const char* name, std::string* to) {
     if (given.count(name)) *to = given[name].as<std::string>();
   };
   text("data", &out->dataPath);
+  text("data6", &out->data6Path);
   text("verify", &out->verifyPath);
   text("discard", &out->discardText);
   out->hasDiscard = given.count("discard") != 0;
@@ -141,16 +145,19 @@ std::string usageText(const std::string& defaultDataPath) {
   table << shownOptions();
   std::string text = consoleText(
       "用法: gazet-lookup [选项] [IP ...]\n"
-      "      gazet-lookup [--data FILE] --info\n"
-      "      gazet-lookup [--data FILE] --verify QQWRY [--discard TEXT]\n"
-      "查询IPv4地址所在的地点. 不给IP时从标准输入每行读一个IP, 一行至多" +
+      "      gazet-lookup [--data FILE] [--data6 FILE] --info\n"
+      "      gazet-lookup [--data FILE] [--data6 FILE] --verify QQWRY|IPDB [--discard TEXT]\n"
+      "查询IPv4和IPv6地址所在的地点. 不给IP时从标准输入每行读一个IP, 一行至多" +
       std::to_string(kMaxLineBytes) + "字节.\n\n");
   text += table.str();
   text += consoleText(
       "选项的值可以跟在下一个词, 也可以写成 --data=FILE; 每个选项至多给一次.\n"
       "默认的数据文件是本程序所在目录下的gazet.dat");
   if (!defaultDataPath.empty()) text += ": " + defaultDataPath;
-  text += consoleText("\n\n退出状态:\n");
+  text += consoleText(
+      "\n默认的IPv6数据文件是IPv4数据文件所在目录下的gazet6.dat, 到查询IPv6地址时才读;\n"
+      "没有它时IPv6地址得不到回答, 而IPv4映射地址 (::ffff:a.b.c.d) 总是用IPv4数据回答.\n"
+      "\n退出状态:\n");
   struct {
     ExitStatus status;
     const char* meaning;
@@ -158,7 +165,7 @@ std::string usageText(const std::string& defaultDataPath) {
       {kExitAnswered, "全部回答了"},
       {kExitDataNotLoaded, "数据文件未能装载"},
       {kExitBadCommandLine, "命令行有错"},
-      {kExitBadInput, "有输入不是IPv4地址或行太长 (其余照常回答)"},
+      {kExitBadInput, "有输入不是IP地址, 是没有数据可查的IPv6地址, 或行太长 (其余照常回答)"},
       {kExitWriteFailed, "输出写入失败"},
       {kExitMismatch, "--verify 发现不符"},
       {kExitInputUnreadable, "标准输入无法读入"},

@@ -1,7 +1,7 @@
 // The command line of gazet-lookup:
-//   gazet-lookup [--data FILE] [--format tsv|json] [--utf8] [--range] [--int] [IP ...]
-//   gazet-lookup [--data FILE] [--format tsv|json] [--utf8] --info
-//   gazet-lookup [--data FILE] --verify QQWRY [--discard TEXT]
+//   gazet-lookup [--data FILE] [--data6 FILE] [--format tsv|json] [--utf8] [--range] [--int] [IP ...]
+//   gazet-lookup [--data FILE] [--data6 FILE] [--format tsv|json] [--utf8] --info
+//   gazet-lookup [--data FILE] [--data6 FILE] --verify QQWRY|IPDB [--discard TEXT]
 //   gazet-lookup --help | --version
 // Read with Boost.Program_options, as gazet's command line is: every option
 // that takes a value takes it as the next word or after '=', each option
@@ -18,7 +18,8 @@ namespace gazet {
 
 struct LookupOptions {
   std::string dataPath;        // empty: gazet.dat next to the executable
-  std::string verifyPath;      // the QQwry database to check against; empty: look up
+  std::string data6Path;       // empty: gazet6.dat next to the IPv4 data file
+  std::string verifyPath;      // the QQwry or ipdb database to check against; empty: look up
   std::string discardText;     // as given on the command line
   bool hasDiscard = false;
   OutputSettings output;

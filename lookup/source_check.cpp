@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/address6_text.h"
 #include "common/console.h"
 #include "common/dotted_address.h"
 #include "source/source_image.h"
@@ -25,10 +26,10 @@ std::string shown(std::string_view gbk) {
   return std::string(gbk);
 }
 
-void printFailure(uint32_t address, std::string_view wantCountry, std::string_view wantArea,
+void printFailure(const std::string& address, std::string_view wantCountry, std::string_view wantArea,
                   std::string_view gotCountry, std::string_view gotArea) {
   ConsoleLine()
-      .raw(formatDottedAddress(address))
+      .raw(address)
       .text("\t应为 ")
       .raw(shown(wantCountry))
       .raw("/")
@@ -40,17 +41,19 @@ void printFailure(uint32_t address, std::string_view wantCountry, std::string_vi
       .end();
 }
 
-}  // namespace
+// "检查了N个地址段, M个不符", after `family` ("IPv4: ") when it is not empty.
+void printCounts(const char* family, uint64_t ranges, uint64_t failed) {
+  ConsoleLine()
+      .text(family)
+      .text("检查了")
+      .number(ranges)
+      .text("个地址段, ")
+      .number(failed)
+      .text("个不符")
+      .end();
+}
 
-bool checkAgainstSource(const LibraryBinding& lib, const gazet_db* db,
-                        const std::string& sourcePath, const std::string& discardText,
-                        CheckCounts* counts) {
-  SourceImage image;
-  Model model;
-  SourceOutcome outcome = loadSource(sourcePath, &image);
-  if (outcome.ok()) outcome = readSource(image, sourcePath, SourceRequest{discardText}, &model);
-  printSourceOutcome(outcome, discardText);
-  if (!outcome.ok()) return false;
+void checkIpv4(const LibraryBinding& lib, const gazet_db* db, const Model& model, CheckCounts* counts) {
   for (const RangeRecord& range : model.ranges.records) {
     std::string_view wantCountry = kUnknownCountry, wantArea;
     if (hasPlace(range)) {
@@ -70,21 +73,103 @@ bool checkAgainstSource(const LibraryBinding& lib, const gazet_db* db,
       }
       if (ok && counts->failed < kReportedFailures) {
         bool handleWrong = !inRange || country != wantCountry || area != wantArea;
-        printFailure(address, wantCountry, wantArea, handleWrong ? country : classic->country,
-                     handleWrong ? area : classic->area);
+        printFailure(formatDottedAddress(address), wantCountry, wantArea,
+                     handleWrong ? country : classic->country, handleWrong ? area : classic->area);
       }
       ok = false;
     }
     ++counts->ranges;
     if (!ok) ++counts->failed;
   }
-  ConsoleLine()
-      .text("检查了")
-      .number(counts->ranges)
-      .text("个地址段, ")
-      .number(counts->failed)
-      .text("个不符")
-      .end();
+}
+
+// The address halfway from `a` to `b` (a <= b), rounded down.
+Address6 middle(Address6 a, Address6 b) {
+  const uint64_t borrow = b.low < a.low ? 1 : 0;
+  const uint64_t spanHigh = b.high - a.high - borrow, spanLow = b.low - a.low;
+  const uint64_t halfHigh = spanHigh >> 1, halfLow = (spanLow >> 1) | (spanHigh << 63);
+  const uint64_t low = a.low + halfLow;
+  return Address6{a.high + halfHigh + (low < a.low ? 1 : 0), low};
+}
+
+struct Piece {
+  Address6 first, last;
+};
+
+// The parts of [start, end] outside ::ffff:0:0/96: one, two or none.
+size_t piecesOutsideMapped(Address6 start, Address6 end, Piece out[2]) {
+  if (end < kMappedFirst || kMappedLast < start) {
+    out[0] = Piece{start, end};
+    return 1;
+  }
+  size_t n = 0;
+  if (start < kMappedFirst) out[n++] = Piece{start, predecessor(kMappedFirst)};
+  if (kMappedLast < end) out[n++] = Piece{successor(kMappedLast), end};
+  return n;
+}
+
+std::string address6Text(Address6 address) {
+  char text[kAddress6TextSize];
+  return std::string(text, formatAddress6(address, text));
+}
+
+void checkIpv6(const LibraryBinding& lib, const gazet_db* db, const Model6& model, CheckCounts* counts) {
+  for (const RangeRecord6& range : model.ranges.records) {
+    Piece pieces[2];
+    const size_t pieceCount = piecesOutsideMapped(range.start, range.end, pieces);
+    if (pieceCount == 0) continue;
+    std::string_view wantCountry = kUnknownCountry, wantArea;
+    if (hasPlace(range)) {
+      wantCountry = countryText(model, range);
+      wantArea = areaText(model, range);
+    }
+    bool ok = true;
+    for (size_t p = 0; p < pieceCount; ++p) {
+      for (Address6 address : {pieces[p].first, middle(pieces[p].first, pieces[p].last), pieces[p].last}) {
+        uint8_t bytes[16];
+        address6ToBytes(address, bytes);
+        gazet_answer6 a{};
+        const int status = lib.lookup6(db, bytes, &a);
+        std::string_view country(a.country, a.country_length), area(a.area, a.area_length);
+        const bool inRange = address6FromBytes(a.first) <= address && address <= address6FromBytes(a.last);
+        if (status == GAZET_OK && inRange && country == wantCountry && area == wantArea) continue;
+        if (ok && counts->failed6 < kReportedFailures) {
+          printFailure(address6Text(address), wantCountry, wantArea, country, area);
+        }
+        ok = false;
+      }
+    }
+    ++counts->ranges6;
+    if (!ok) ++counts->failed6;
+  }
+}
+
+}  // namespace
+
+bool checkAgainstSource(DataFiles* data, const std::string& sourcePath, const std::string& discardText,
+                        CheckCounts* counts) {
+  SourceImage image;
+  Model model;
+  Model6 model6;
+  SourceOutcome outcome = loadSource(sourcePath, &image);
+  if (outcome.ok()) outcome = readSource(image, sourcePath, SourceRequest{discardText, &model6, nullptr}, &model);
+  printSourceOutcome(outcome, discardText);
+  if (!outcome.ok()) return false;
+  checkIpv4(*data->lib, data->db, model, counts);
+  counts->hasIpv6 = !model6.ranges.records.empty();
+  if (!counts->hasIpv6) {
+    printCounts("", counts->ranges, counts->failed);
+    return true;
+  }
+  printCounts("IPv4: ", counts->ranges, counts->failed);
+  if (!needIpv6(data)) {
+    tellIpv6Failure(data);
+    ConsoleLine().text("IPv6: 没有IPv6数据, 未检查").end();
+    return true;
+  }
+  counts->checked6 = true;
+  checkIpv6(*data->lib, data->db, model6, counts);
+  printCounts("IPv6: ", counts->ranges6, counts->failed6);
   return true;
 }
 
