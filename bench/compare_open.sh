@@ -6,8 +6,9 @@
 # working tree's library (build/release) as the library chooses its
 # threads, ReloadFrom on one thread (GAZET_OPEN_THREADS=1), and
 # ip2region's whole-xdb load (xdb_load_content_from_file). Prints the
-# medians, their ratios to ip2region's, and the medians of the resident
-# memory each keeps and of its peak. With BENCH_CPUS=LIST every process
+# medians, their ratios to ip2region's, the medians of the resident
+# memory each keeps and of its peak, and of the processor time each takes
+# (every thread's, user and system) with its ratio to ip2region's. With BENCH_CPUS=LIST every process
 # runs on those CPUs only (taskset -c LIST): one CPU leaves the library
 # one thread; as many as it uses let the threads run side by side.
 set -euo pipefail
@@ -45,11 +46,13 @@ def med(name, column=0):
     return statistics.median(float(line.split()[column]) for line in open(f"{out}/{name}"))
 rows = (("reload", "ReloadFrom"), ("open", "gazet_open"), ("reload1", "ReloadFrom, one thread"),
         ("xdb", "ip2region xdb load"))
-print(f"{'fresh process, plain file':34s} {'ms':>9s} {'/xdb':>7s} {'kept KiB':>9s} {'peak KiB':>9s}")
+print(f"{'fresh process, plain file':34s} {'ms':>9s} {'/xdb':>7s} {'kept KiB':>9s} {'peak KiB':>9s}"
+      f" {'cpu ms':>8s} {'/xdb':>7s}")
 for edition in editions:
-    x = med(f"{edition}.xdb")
+    x, xc = med(f"{edition}.xdb"), med(f"{edition}.xdb", 3)
     for key, name in rows:
         f = f"{edition}.{key}"
-        print(f"{edition + ' ' + name:34s} {med(f):9.2f} {med(f) / x:7.3f} {med(f, 1):9.0f} {med(f, 2):9.0f}")
+        print(f"{edition + ' ' + name:34s} {med(f):9.2f} {med(f) / x:7.3f} {med(f, 1):9.0f} {med(f, 2):9.0f}"
+              f" {med(f, 3):8.2f} {med(f, 3) / xc:7.3f}")
 PY
 rm -rf "$out"

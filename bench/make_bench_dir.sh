@@ -6,9 +6,8 @@
 # peer.mmdb (MaxMind DB, through Debian's libmaxmind-db-writer-perl, where
 # installed) of the same ranges.
 #   2024  build/data/qqwry.dat, the 2024-01-17 QQwry edition
-#   2026  build/data/qqwry.ipdb, where the tool reads ipdb files; until then
-#         a QQwry file of as many ranges (1,571,170) from make_qqwry_tool
-#         growth, and the script says so
+#   2026  build/data/qqwry.ipdb, the 2026-09-16 edition in the ipdb format
+#         (its 1,571,170 IPv4 ranges)
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,13 +17,7 @@ dir="$top/build/bench-$edition"
 mkdir -p "$dir"
 case "$edition" in
   2024) input="$top/build/data/qqwry.dat" ;;
-  2026)
-    input="$top/build/data/qqwry.ipdb"
-    if ! "$bin/tool/gazet" -i "$input" -o "$dir/plain.dat" >/dev/null 2>&1; then
-      echo "make_bench_dir: the tool does not read $input yet: a growth-made QQwry of 1,571,170 ranges instead" >&2
-      input="$dir/growth.dat"
-      [ -f "$input" ] || "$bin/bench/make_qqwry_tool" growth 1571170 "$input" >/dev/null
-    fi ;;
+  2026) input="$top/build/data/qqwry.ipdb" ;;
   *) echo "make_bench_dir: unknown edition $edition" >&2; exit 2 ;;
 esac
 "$bin/tool/gazet" -i "$input" -o "$dir/plain.dat" >/dev/null

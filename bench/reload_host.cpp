@@ -2,8 +2,11 @@
 // its data once at start: times one ReloadFrom of a file through the shared
 // object's export (with --open, one gazet_open) and prints the
 // milliseconds, then the KiB of resident memory the load keeps and the
-// most it held on the way: the process's anonymous resident memory after
-// the load less that before (the pages of the library's code that the load
+// most it held on the way, then the processor time it took (user and
+// system, every thread of the process, in milliseconds: on a busy machine
+// the wall time of a load on several threads depends on the processors
+// free; its work does not). The memory kept is the process's anonymous
+// resident memory after the load less that before (the pages of the library's code that the load
 // runs for the first time are not data it keeps), and its whole resident
 // set at the peak less the set before. A fresh process has no freed memory
 // that a load could take again unseen, and the figures count every page
@@ -16,6 +19,7 @@
 // has ip2region (bench/lookup_peers.h).
 // bench/compare_reload.sh and bench/compare_open.sh run it in turns.
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -50,16 +54,27 @@ long statusKib(const char* field) {
   return kib;
 }
 
-// Runs `load` and prints its milliseconds and memory; 1 when it fails.
+// The processor time of every thread of the process so far, in milliseconds.
+double processorMilliseconds() {
+  rusage usage;
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Runs `load` and prints its milliseconds, memory and processor time; 1
+// when it fails.
 template <typename Load>
 int timeLoad(Load load) {
   const long before = statusKib("VmRSS:"), anonBefore = statusKib("RssAnon:");
+  const double processorBefore = processorMilliseconds();
   const auto start = std::chrono::steady_clock::now();
   const bool loaded = load();
   const double ms = millisecondsSince(start);
+  const double processor = processorMilliseconds() - processorBefore;
   if (!loaded) return 1;
   const long anonAfter = statusKib("RssAnon:"), peak = statusKib("VmHWM:");
-  std::printf("%.3f %ld %ld\n", ms, anonAfter - anonBefore, peak - before);
+  std::printf("%.3f %ld %ld %.3f\n", ms, anonAfter - anonBefore, peak - before, processor);
   return 0;
 }
 
