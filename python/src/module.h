@@ -17,8 +17,10 @@
 
 typedef struct {
   PyObject* ipv4Address;   /* ipaddress.IPv4Address */
+  PyObject* ipv6Address;   /* ipaddress.IPv6Address */
   PyObject* loadError;     /* gazet.LoadError */
   PyObject* addressError;  /* gazet.AddressError */
+  PyObject* familyError;   /* gazet.FamilyError */
 } ModuleRefs;
 
 extern ModuleRefs gazetpy;
