@@ -7,9 +7,6 @@
 
 #include <stdint.h>
 
-/* The families readAddress answers. */
-enum { kIpv4 = 4, kIpv6 = 6 };
-
 /* The address of a str (a dotted quad, or an IPv6 text of RFC 4291 2.2), an
  * int of 0 to 2^32 - 1 (always IPv4), an ipaddress.IPv4Address or
  * IPv6Address, or a bytes of 16 (an IPv6 address in network order):

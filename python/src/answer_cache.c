@@ -40,7 +40,7 @@ static inline PyObject* cacheFind(const ObjectCache* cache, uintptr_t key, const
   for (int way = 0; way < kCacheWays; ++way) {
     PyObject* value = set->values[way];
     if (value != NULL && set->keys[way] == key &&
-        (first6 == NULL || memcmp(((Place*)value)->bounds.v6.first, first6, 16) == 0)) {
+        (first6 == NULL || memcmp(placeFirst6((Place*)value), first6, 16) == 0)) {
       if (way > 0) {
         set->keys[way] = set->keys[way - 1];
         set->values[way] = set->values[way - 1];
@@ -137,28 +137,52 @@ Place* placeOfAnswer6(AnswerCache* cache, const gazet_answer6* answer) {
   return place;
 }
 
-void prefetchSets(const AnswerCache* cache, const gazet_answer* answer) {
-  __builtin_prefetch(setOf(&cache->places, answer->first));
-  __builtin_prefetch(setOf(&cache->texts, (uintptr_t)answer->country));
-  __builtin_prefetch(setOf(&cache->texts, (uintptr_t)answer->area));
+/* What prefetchSets and prefetchEntries ask for, of the Place cache
+ * `places` with its key and the answer's texts. Inlined always: GCC drops
+ * a call of a static function that only prefetches as having no effect. */
+#define GAZETPY_ALWAYS_INLINE static inline __attribute__((always_inline))
+GAZETPY_ALWAYS_INLINE void prefetchSetsOf(const AnswerCache* cache, const ObjectCache* places, uintptr_t key,
+                                          const char* country, const char* area) {
+  __builtin_prefetch(setOf(places, key));
+  __builtin_prefetch(setOf(&cache->texts, (uintptr_t)country));
+  __builtin_prefetch(setOf(&cache->texts, (uintptr_t)area));
 }
 
-void prefetchEntries(const AnswerCache* cache, const gazet_answer* answer) {
+GAZETPY_ALWAYS_INLINE void prefetchEntriesOf(const AnswerCache* cache, const ObjectCache* places, uintptr_t key,
+                              const char* country, const char* area) {
   /* The Place that answers, or else the one it replaces and the texts a
    * new one takes. */
-  const CacheSet* places = setOf(&cache->places, answer->first);
+  const CacheSet* set = setOf(places, key);
   for (int way = 0; way < kCacheWays; ++way) {
-    if (places->values[way] != NULL && places->keys[way] == answer->first) {
-      __builtin_prefetch(places->values[way], 1);
+    if (set->values[way] != NULL && set->keys[way] == key) {
+      __builtin_prefetch(set->values[way], 1);
       return;
     }
   }
-  if (places->values[kCacheWays - 1] != NULL) __builtin_prefetch(places->values[kCacheWays - 1], 1);
-  const char* texts[2] = {answer->country, answer->area};
+  if (set->values[kCacheWays - 1] != NULL) __builtin_prefetch(set->values[kCacheWays - 1], 1);
+  const char* texts[2] = {country, area};
   for (int i = 0; i < 2; ++i) {
-    const CacheSet* set = setOf(&cache->texts, (uintptr_t)texts[i]);
+    const CacheSet* textSet = setOf(&cache->texts, (uintptr_t)texts[i]);
     for (int way = 0; way < kCacheWays; ++way) {
-      if (set->values[way] != NULL && set->keys[way] == (uintptr_t)texts[i]) __builtin_prefetch(set->values[way], 1);
+      if (textSet->values[way] != NULL && textSet->keys[way] == (uintptr_t)texts[i]) {
+        __builtin_prefetch(textSet->values[way], 1);
+      }
     }
   }
+}
+
+void prefetchSets(const AnswerCache* cache, const gazet_answer* answer) {
+  prefetchSetsOf(cache, &cache->places, answer->first, answer->country, answer->area);
+}
+
+void prefetchEntries(const AnswerCache* cache, const gazet_answer* answer) {
+  prefetchEntriesOf(cache, &cache->places, answer->first, answer->country, answer->area);
+}
+
+void prefetchSets6(const AnswerCache* cache, const gazet_answer6* answer) {
+  prefetchSetsOf(cache, &cache->places6, foldOf(answer->first), answer->country, answer->area);
+}
+
+void prefetchEntries6(const AnswerCache* cache, const gazet_answer6* answer) {
+  prefetchEntriesOf(cache, &cache->places6, foldOf(answer->first), answer->country, answer->area);
 }

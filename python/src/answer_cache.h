@@ -59,5 +59,7 @@ PyObject* textOf(AnswerCache* cache, const char* bytes, size_t length);
  * answers of a batch wait for memory side by side. */
 void prefetchSets(const AnswerCache* cache, const gazet_answer* answer);
 void prefetchEntries(const AnswerCache* cache, const gazet_answer* answer);
+void prefetchSets6(const AnswerCache* cache, const gazet_answer6* answer);
+void prefetchEntries6(const AnswerCache* cache, const gazet_answer6* answer);
 
 #endif

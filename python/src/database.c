@@ -258,6 +258,13 @@ static Place* placeOfNumber(Database* self, const Chunk* chunk, size_t i) {
   return placeOfAnswer(&self->answers, &chunk->answers[i]);
 }
 
+/* The same for IPv6 answer `i`. */
+static Place* placeOfAddress6(Database* self, const Chunk* chunk, size_t i) {
+  if (i + kSetsAhead < chunk->count6) prefetchSets6(&self->answers, &chunk->answers6[i + kSetsAhead]);
+  if (i + kEntriesAhead < chunk->count6) prefetchEntries6(&self->answers, &chunk->answers6[i + kEntriesAhead]);
+  return placeOfAnswer6(&self->answers, &chunk->answers6[i]);
+}
+
 /* The Places of every item of `sequence`, into the list `places`. */
 static int lookUpAll(Database* self, PyObject* sequence, PyObject* places) {
   const Py_ssize_t size = PySequence_Fast_GET_SIZE(sequence);
@@ -289,7 +296,7 @@ static int lookUpAll(Database* self, PyObject* sequence, PyObject* places) {
     for (Py_ssize_t i = 0; i < n; ++i) {
       Place* place;
       if (next6 < chunk.count6 && chunk.at6[next6] == (uint32_t)i) {
-        place = placeOfAnswer6(&self->answers, &chunk.answers6[next6++]);
+        place = placeOfAddress6(self, &chunk, next6++);
       } else {
         place = placeOfNumber(self, &chunk, next++);
       }

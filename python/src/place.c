@@ -7,8 +7,8 @@
 
 enum { kFieldCount = 4 };
 
-static Place* allocPlace(PyObject* country, PyObject* area, int family) {
-  Place* place = PyObject_New(Place, &PlaceType);
+static Place* allocPlace(PyObject* country, PyObject* area, Py_ssize_t words) {
+  Place* place = PyObject_NewVar(Place, &PlaceType, words);
   if (place == NULL) {
     Py_DECREF(country);
     Py_DECREF(area);
@@ -16,41 +16,37 @@ static Place* allocPlace(PyObject* country, PyObject* area, int family) {
   }
   place->country = country;
   place->area = area;
-  place->family = family;
   return place;
 }
 
 Place* newPlace(PyObject* country, PyObject* area, uint32_t first, uint32_t last) {
-  Place* place = allocPlace(country, area, kIpv4);
+  Place* place = allocPlace(country, area, kBoundWords4);
   if (place == NULL) return NULL;
-  place->bounds.v4.first = first;
-  place->bounds.v4.last = last;
+  place->bounds[0] = first;
+  place->bounds[1] = last;
   return place;
 }
 
 Place* newPlace6(PyObject* country, PyObject* area, const uint8_t first[16], const uint8_t last[16]) {
-  Place* place = allocPlace(country, area, kIpv6);
+  Place* place = allocPlace(country, area, kBoundWords6);
   if (place == NULL) return NULL;
-  memcpy(place->bounds.v6.first, first, sizeof place->bounds.v6.first);
-  memcpy(place->bounds.v6.last, last, sizeof place->bounds.v6.last);
+  memcpy((uint8_t*)place->bounds, first, 16);
+  memcpy((uint8_t*)place->bounds + 16, last, 16);
   return place;
 }
 
 /* The IPv4Address or IPv6Address of bound `which` (0 first, 1 last); a new
  * reference. */
 static PyObject* bound(const Place* self, int which) {
-  if (self->family == kIpv6) {
-    const uint8_t* bytes = which == 0 ? self->bounds.v6.first : self->bounds.v6.last;
+  if (placeFamily(self) == kIpv6) {
+    const uint8_t* bytes = which == 0 ? placeFirst6(self) : placeLast6(self);
     return PyObject_CallFunction(gazetpy.ipv6Address, "y#", (const char*)bytes, (Py_ssize_t)16);
   }
-  const uint32_t number = which == 0 ? self->bounds.v4.first : self->bounds.v4.last;
-  return PyObject_CallFunction(gazetpy.ipv4Address, "k", (unsigned long)number);
+  return PyObject_CallFunction(gazetpy.ipv4Address, "k", (unsigned long)self->bounds[which]);
 }
 
 static int sameBounds(const Place* a, const Place* b) {
-  if (a->family != b->family) return 0;
-  if (a->family == kIpv6) return memcmp(&a->bounds.v6, &b->bounds.v6, sizeof a->bounds.v6) == 0;
-  return a->bounds.v4.first == b->bounds.v4.first && a->bounds.v4.last == b->bounds.v4.last;
+  return Py_SIZE(a) == Py_SIZE(b) && memcmp(a->bounds, b->bounds, (size_t)Py_SIZE(a) * sizeof a->bounds[0]) == 0;
 }
 
 static PyObject* asTuple(Place* self) {
@@ -217,7 +213,8 @@ PyTypeObject PlaceType = {
         "and last address of the range around it that has this answer\n"
         "(ipaddress.IPv4Address, or IPv6Address for an answer of IPv6 data). Reads\n"
         "as, and equals, the tuple (country, area, first, last)."),
-    .tp_basicsize = sizeof(Place),
+    .tp_basicsize = offsetof(Place, bounds),
+    .tp_itemsize = sizeof(uint32_t),
     .tp_flags = Py_TPFLAGS_DEFAULT,
     .tp_new = placeNew,
     .tp_dealloc = (destructor)placeDealloc,

@@ -10,24 +10,25 @@
 
 #include <stdint.h>
 
-/* The range around the address that has this answer, in the family of the
- * data that answered. */
-typedef union {
-  struct {
-    uint32_t first, last;
-  } v4;
-  struct {
-    uint8_t first[16], last[16];  /* network order */
-  } v6;
-} PlaceBounds;
+/* The range around the address that has this answer is kept after the
+ * texts, in the family of the data that answered: two numbers for IPv4
+ * (first, last), or 8 words holding the 16 bytes of each IPv6 bound in
+ * network order, so that the Places of IPv4 answers stay small. */
+enum { kBoundWords4 = 2, kBoundWords6 = 8 };
 
 typedef struct {
-  PyObject_HEAD
+  PyObject_VAR_HEAD     /* ob_size: the words of bounds */
   PyObject* country;    /* str */
   PyObject* area;       /* str */
-  int family;           /* 4 or 6: which of bounds holds the range */
-  PlaceBounds bounds;
+  uint32_t bounds[];
 } Place;
+
+static inline int placeFamily(const Place* place) {
+  return Py_SIZE(place) == kBoundWords4 ? kIpv4 : kIpv6;
+}
+/* The 16 bytes of an IPv6 Place's first and last address. */
+static inline const uint8_t* placeFirst6(const Place* place) { return (const uint8_t*)place->bounds; }
+static inline const uint8_t* placeLast6(const Place* place) { return (const uint8_t*)place->bounds + 16; }
 
 extern PyTypeObject PlaceType;
 

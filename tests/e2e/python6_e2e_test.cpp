@@ -36,10 +36,11 @@ void writeSampleGazet6(const std::string& tag, const std::string& out) {
   ASSERT_EQ(o.status, Gazet6Status::kWritten) << out;
 }
 
-// gazet6.dat of the real ipdb edition at `out`: the one place that says
-// how it is made.
+// What makes gazet6.dat of the real ipdb edition, and that: the one place
+// that says how it is made.
+const std::string kGazet6Maker = kBuild + "/bench/make_gazet6_tool";
 bool writeRealGazet6(const std::string& ipdb, const std::string& out) {
-  ProcessResult r = runProcess({kBuild + "/bench/make_gazet6_tool", "ipdb", ipdb, out});
+  ProcessResult r = runProcess({kGazet6Maker, "ipdb", ipdb, out});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   return r.exitCode == 0;
 }
@@ -68,6 +69,8 @@ TEST(PythonModule6, EveryIpv6RangeOfTheRealIpdbAsTheLibraryAnswers) {
   if (kPythonModuleDir.empty()) { GAZET_MISSING_NEED("the Python module was not built (no python3-dev)"); }
   const std::string ipdb = realIpdbPath();
   if (ipdb.empty()) { GAZET_MISSING_NEED("real ipdb edition not fetched"); }
+  // A build without benchmarks (the sanitized ones) lacks the maker.
+  if (!fileExists(kGazet6Maker)) GTEST_SKIP() << kGazet6Maker << " not built";
   TempDir dir;
   ASSERT_TRUE(writeRealGazet6(ipdb, dir.file("gazet6.dat")));
   runPythonTests("test_real_data6",
