@@ -16,7 +16,7 @@ import zipfile
 PYTHON_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOP = os.path.dirname(PYTHON_DIR)
 NAME = "gazet"
-SUMMARY = "IPv4 address to place, from gazet.dat"
+SUMMARY = "IP address to place, from gazet.dat and gazet6.dat"
 
 
 def _version():

@@ -10,8 +10,15 @@ class GazetError(Exception):
 
 
 class LoadError(GazetError, OSError):
-    """The data file did not load."""
+    """The data file did not load, or two files that do not pair (both of
+    one family)."""
 
 
 class AddressError(GazetError, ValueError):
-    """The address is not an IPv4 address."""
+    """The address is not an IPv4 or IPv6 address."""
+
+
+class FamilyError(AddressError):
+    """The address is one, but the database holds no data of its family: an
+    IPv6 address without a gazet6.dat, or an IPv4 one (an IPv4-mapped IPv6
+    address too) without a gazet.dat."""

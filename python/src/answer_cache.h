@@ -32,10 +32,13 @@ typedef struct {
 typedef struct {
   ObjectCache texts;   /* str by the address of its bytes inside the handle */
   ObjectCache places;  /* Place by the first address of its range */
+  ObjectCache places6; /* Place of IPv6 data by its first address's fold,
+                          checked against the Place's own; no sets for a
+                          database without IPv6 data */
 } AnswerCache;
 
-/* 0, or -1 with MemoryError set. */
-int answerCacheInit(AnswerCache* cache);
+/* 0, or -1 with MemoryError set; the sets of places6 only `withIpv6`. */
+int answerCacheInit(AnswerCache* cache, int withIpv6);
 
 /* Releases every entry and the sets; the cache is empty and unusable after. */
 void answerCacheClear(AnswerCache* cache);
@@ -43,6 +46,9 @@ void answerCacheClear(AnswerCache* cache);
 /* The Place of `answer` (a new reference), or NULL with an exception set.
  * Its texts are read now: the handle must be open. */
 Place* placeOfAnswer(AnswerCache* cache, const gazet_answer* answer);
+
+/* The same for an answer of the IPv6 data (not an IPv4-mapped address). */
+Place* placeOfAnswer6(AnswerCache* cache, const gazet_answer6* answer);
 
 /* The str of a GBK text inside the handle (a new reference), or NULL with
  * an exception set. */
@@ -53,5 +59,7 @@ PyObject* textOf(AnswerCache* cache, const char* bytes, size_t length);
  * answers of a batch wait for memory side by side. */
 void prefetchSets(const AnswerCache* cache, const gazet_answer* answer);
 void prefetchEntries(const AnswerCache* cache, const gazet_answer* answer);
+void prefetchSets6(const AnswerCache* cache, const gazet_answer6* answer);
+void prefetchEntries6(const AnswerCache* cache, const gazet_answer6* answer);
 
 #endif

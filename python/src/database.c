@@ -33,75 +33,127 @@ static void endUse(Database* self) {
   if (--self->users == 0 && self->closed) releaseHandle(self);
 }
 
+/* The four values of a gazet_info, into count, built, packed and edition
+ * (new references, NULL each on failure). */
+static void keepInfo(AnswerCache* answers, const gazet_info* info, PyObject** fields) {
+  fields[0] = PyLong_FromUnsignedLong(info->record_count);
+  fields[1] = PyUnicode_FromString(info->built);
+  fields[2] = PyBool_FromLong(info->packed != 0);
+  PyObject* country = textOf(answers, info->edition_country, info->edition_country_length);
+  PyObject* area = country == NULL ? NULL : textOf(answers, info->edition_area, info->edition_area_length);
+  fields[3] = area == NULL ? NULL : PyTuple_Pack(2, country, area);
+  Py_XDECREF(country);
+  Py_XDECREF(area);
+}
+
 /* A Database of the open handle `db` (taken: released on failure). */
-static PyObject* finishOpen(PyTypeObject* type, gazet_db* db, PyObject* source) {
+static PyObject* finishOpen(PyTypeObject* type, gazet_db* db, PyObject* source, PyObject* source6) {
+  const unsigned families = gazet_families(db);
   Database* self = (Database*)type->tp_alloc(type, 0);
-  if (self == NULL || answerCacheInit(&self->answers) < 0) {
+  if (self == NULL || answerCacheInit(&self->answers, (families & GAZET_FAMILY_IPV6) != 0) < 0) {
     gazet_close(db);
     Py_XDECREF(self);
     return NULL;
   }
   self->db = db;
+  self->families = families;
   self->source = Py_XNewRef(source);
+  self->source6 = Py_XNewRef(source6);
   gazet_info info;
   gazet_get_info(db, &info);
-  self->count = PyLong_FromUnsignedLong(info.record_count);
-  self->built = PyUnicode_FromString(info.built);
-  self->packed = PyBool_FromLong(info.packed != 0);
-  PyObject* country = textOf(&self->answers, info.edition_country, info.edition_country_length);
-  PyObject* area = country == NULL ? NULL : textOf(&self->answers, info.edition_area, info.edition_area_length);
-  self->edition = area == NULL ? NULL : PyTuple_Pack(2, country, area);
-  Py_XDECREF(country);
-  Py_XDECREF(area);
-  if (self->count == NULL || self->built == NULL || self->edition == NULL) {
+  PyObject* fields[4];
+  keepInfo(&self->answers, &info, fields);
+  self->count = fields[0], self->built = fields[1], self->packed = fields[2], self->edition = fields[3];
+  if (gazet_get_info6(db, &info) == GAZET_OK) {
+    keepInfo(&self->answers, &info, fields);
+  } else {
+    for (int i = 0; i < 4; ++i) fields[i] = Py_NewRef(Py_None);
+  }
+  self->count6 = fields[0], self->built6 = fields[1], self->packed6 = fields[2], self->edition6 = fields[3];
+  if ((families & GAZET_FAMILY_IPV4) == 0) {
+    self->familyTuple = Py_BuildValue("(i)", kIpv6);
+  } else if ((families & GAZET_FAMILY_IPV6) == 0) {
+    self->familyTuple = Py_BuildValue("(i)", kIpv4);
+  } else {
+    self->familyTuple = Py_BuildValue("(ii)", kIpv4, kIpv6);
+  }
+  if (self->count == NULL || self->built == NULL || self->edition == NULL || self->count6 == NULL ||
+      self->built6 == NULL || self->edition6 == NULL || self->familyTuple == NULL) {
     Py_DECREF(self);
     return NULL;
   }
   return (PyObject*)self;
 }
 
-static PyObject* databaseNew(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static char* names[] = {"path", NULL};
-  PyObject* path = NULL;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O&:Database", names, PyUnicode_FSConverter, &path)) {
-    return NULL;
-  }
-  gazet_db* db = NULL;
+/* Opens one file, named by a path (str, bytes or os.PathLike) or given as a
+ * bytes-like object `fromBytes`: 0 with the handle in *db and, for a path,
+ * its str in *name; or -1 with an exception set (LoadError naming it). */
+static int openOne(PyObject* source, int fromBytes, gazet_db** db, PyObject** name) {
   int status;
-  Py_BEGIN_ALLOW_THREADS
-  status = gazet_open(PyBytes_AS_STRING(path), &db);
-  Py_END_ALLOW_THREADS
-  PyObject* source = PyUnicode_DecodeFSDefaultAndSize(PyBytes_AS_STRING(path), PyBytes_GET_SIZE(path));
-  Py_DECREF(path);
-  PyObject* opened = NULL;
-  if (source == NULL) {
-    gazet_close(db);
-  } else if (status != GAZET_OK) {
-    raiseLoadError(source, status);
+  if (fromBytes) {
+    Py_buffer view;
+    if (PyObject_GetBuffer(source, &view, PyBUF_SIMPLE) < 0) return -1;
+    /* The buffer stays exported meanwhile: a bytearray cannot be resized. */
+    Py_BEGIN_ALLOW_THREADS
+    status = gazet_open_bytes(view.buf, (size_t)view.len, db);
+    Py_END_ALLOW_THREADS
+    PyBuffer_Release(&view);
+    *name = PyUnicode_FromString("data in memory");
   } else {
-    opened = finishOpen(type, db, source);
+    PyObject* path = NULL;
+    if (!PyUnicode_FSConverter(source, &path)) return -1;
+    Py_BEGIN_ALLOW_THREADS
+    status = gazet_open(PyBytes_AS_STRING(path), db);
+    Py_END_ALLOW_THREADS
+    *name = PyUnicode_DecodeFSDefaultAndSize(PyBytes_AS_STRING(path), PyBytes_GET_SIZE(path));
+    Py_DECREF(path);
   }
-  Py_XDECREF(source);
+  if (*name != NULL && status == GAZET_OK) return 0;
+  if (*name != NULL) raiseLoadError(*name, status);
+  Py_CLEAR(*name);
+  gazet_close(*db);
+  *db = NULL;
+  return -1;
+}
+
+/* A Database of `first` and, unless NULL or None, `second`: the files of
+ * the two families, joined. */
+static PyObject* openDatabase(PyTypeObject* type, PyObject* first, PyObject* second, int fromBytes) {
+  gazet_db *a = NULL, *b = NULL;
+  PyObject *name = NULL, *name6 = NULL, *opened = NULL;
+  if (openOne(first, fromBytes, &a, &name) < 0) return NULL;
+  if (second != NULL && second != Py_None) {
+    gazet_db* both = NULL;
+    int status = GAZET_OK;
+    if (openOne(second, fromBytes, &b, &name6) == 0) status = gazet_combine(a, b, &both);
+    if (status != GAZET_OK) raiseLoadError(name6, status);
+    if (both == NULL) {
+      /* Both stay the caller's on failure. */
+      gazet_close(a);
+      gazet_close(b);
+      Py_DECREF(name);
+      Py_XDECREF(name6);
+      return NULL;
+    }
+    a = both;
+  }
+  opened = finishOpen(type, a, fromBytes ? NULL : name, fromBytes ? NULL : name6);
+  Py_DECREF(name);
+  Py_XDECREF(name6);
   return opened;
 }
 
-static PyObject* fromBytes(PyObject* type, PyObject* data) {
-  Py_buffer view;
-  if (PyObject_GetBuffer(data, &view, PyBUF_SIMPLE) < 0) return NULL;
-  gazet_db* db = NULL;
-  int status;
-  /* The buffer stays exported meanwhile: a bytearray cannot be resized. */
-  Py_BEGIN_ALLOW_THREADS
-  status = gazet_open_bytes(view.buf, (size_t)view.len, &db);
-  Py_END_ALLOW_THREADS
-  PyBuffer_Release(&view);
-  if (status != GAZET_OK) {
-    PyObject* source = PyUnicode_FromString("data in memory");
-    if (source != NULL) raiseLoadError(source, status);
-    Py_XDECREF(source);
-    return NULL;
-  }
-  return finishOpen((PyTypeObject*)type, db, NULL);
+static PyObject* databaseNew(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  static char* names[] = {"path", "path6", NULL};
+  PyObject *path = NULL, *path6 = NULL;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|O:Database", names, &path, &path6)) return NULL;
+  return openDatabase(type, path, path6, 0);
+}
+
+static PyObject* fromBytes(PyObject* type, PyObject* args) {
+  PyObject *data = NULL, *data6 = NULL;
+  if (!PyArg_UnpackTuple(args, "from_bytes", 1, 2, &data, &data6)) return NULL;
+  return openDatabase((PyTypeObject*)type, data, data6, 1);
 }
 
 static void databaseDealloc(Database* self) {
@@ -109,29 +161,66 @@ static void databaseDealloc(Database* self) {
   if (self->db != NULL) releaseHandle(self);
   answerCacheClear(&self->answers);
   Py_XDECREF(self->source);
+  Py_XDECREF(self->source6);
   Py_XDECREF(self->count);
   Py_XDECREF(self->built);
   Py_XDECREF(self->packed);
   Py_XDECREF(self->edition);
+  Py_XDECREF(self->count6);
+  Py_XDECREF(self->built6);
+  Py_XDECREF(self->packed6);
+  Py_XDECREF(self->edition6);
+  Py_XDECREF(self->familyTuple);
   Py_TYPE(self)->tp_free((PyObject*)self);
+}
+
+/* Reads `address`: its family (kIpv4 or kIpv6, the address in *v4 or v6),
+ * or -1 with an exception set, FamilyError for a family the database holds
+ * no data of. */
+static int readFor(const Database* self, PyObject* address, uint32_t* v4, uint8_t v6[16]) {
+  const int family = readAddress(address, v4, v6);
+  if (family < 0) return -1;
+  const unsigned bit = family == kIpv4 ? GAZET_FAMILY_IPV4 : GAZET_FAMILY_IPV6;
+  if ((self->families & bit) == 0) return raiseFamilyError(family, address);
+  return family;
 }
 
 static PyObject* lookup(Database* self, PyObject* address) {
   if (beginUse(self) < 0) return NULL;
-  uint32_t number;
+  uint32_t number = 0;
+  uint8_t bytes[16];
   Place* place = NULL;
-  if (readAddress(address, &number) == 0) {
+  const int family = readFor(self, address, &number, bytes);
+  if (family == kIpv4) {
     gazet_answer answer;
     gazet_lookup(self->db, number, &answer);
     place = placeOfAnswer(&self->answers, &answer);
+  } else if (family == kIpv6) {
+    gazet_answer6 answer;
+    gazet_lookup6(self->db, bytes, &answer);
+    place = placeOfAnswer6(&self->answers, &answer);
   }
   endUse(self);
   return (PyObject*)place;
 }
 
+/* One chunk of lookup_many: its addresses by family, in their order, and
+ * the answers. The IPv4 part is all there is for a batch without IPv6
+ * addresses. */
+typedef struct {
+  gazet_answer* answers;    /* [room] */
+  gazet_answer6* answers6;  /* [room] */
+  uint8_t* addresses6;      /* [16 * room] */
+  uint32_t* numbers;        /* [room] */
+  uint32_t* at6;            /* [room]: the chunk's index of each IPv6 address */
+  size_t count, count6;     /* addresses in numbers, in addresses6 */
+} Chunk;
+
 /* Reads items [from, from + n) of `sequence` (a list or tuple of `size`
- * items) into numbers: 0, or -1 with an exception set. */
-static int readChunk(PyObject* sequence, Py_ssize_t size, Py_ssize_t from, Py_ssize_t n, uint32_t* numbers) {
+ * items) into the chunk: 0, or -1 with an exception set. */
+static int readChunk(const Database* self, PyObject* sequence, Py_ssize_t size, Py_ssize_t from, Py_ssize_t n,
+                     Chunk* chunk) {
+  chunk->count = chunk->count6 = 0;
   for (Py_ssize_t i = 0; i < n; ++i) {
     /* Python code that reading an item runs may change a list: items are
      * fetched afresh, and a change of size ends the call. */
@@ -141,42 +230,76 @@ static int readChunk(PyObject* sequence, Py_ssize_t size, Py_ssize_t from, Py_ss
     }
     if (i + kItemsAhead < n) __builtin_prefetch(PySequence_Fast_GET_ITEM(sequence, from + i + kItemsAhead));
     PyObject* item = PySequence_Fast_GET_ITEM(sequence, from + i);
+    uint8_t* v6 = chunk->addresses6 + 16 * chunk->count6;
+    int family;
     if (readsWithoutPython(item)) {
-      if (readAddress(item, &numbers[i]) < 0) return -1;
+      family = readFor(self, item, &chunk->numbers[chunk->count], v6);
     } else {
       Py_INCREF(item);
-      int read = readAddress(item, &numbers[i]);
+      family = readFor(self, item, &chunk->numbers[chunk->count], v6);
       Py_DECREF(item);
-      if (read < 0) return -1;
+    }
+    if (family == kIpv4) {
+      ++chunk->count;
+    } else if (family == kIpv6) {
+      chunk->at6[chunk->count6++] = (uint32_t)i;
+    } else {
+      return -1;
     }
   }
   return 0;
+}
+
+/* The Place of IPv4 answer `i` of the chunk, the sets and entries of those
+ * after it asked for. */
+static Place* placeOfNumber(Database* self, const Chunk* chunk, size_t i) {
+  if (i + kSetsAhead < chunk->count) prefetchSets(&self->answers, &chunk->answers[i + kSetsAhead]);
+  if (i + kEntriesAhead < chunk->count) prefetchEntries(&self->answers, &chunk->answers[i + kEntriesAhead]);
+  return placeOfAnswer(&self->answers, &chunk->answers[i]);
+}
+
+/* The same for IPv6 answer `i`. */
+static Place* placeOfAddress6(Database* self, const Chunk* chunk, size_t i) {
+  if (i + kSetsAhead < chunk->count6) prefetchSets6(&self->answers, &chunk->answers6[i + kSetsAhead]);
+  if (i + kEntriesAhead < chunk->count6) prefetchEntries6(&self->answers, &chunk->answers6[i + kEntriesAhead]);
+  return placeOfAnswer6(&self->answers, &chunk->answers6[i]);
 }
 
 /* The Places of every item of `sequence`, into the list `places`. */
 static int lookUpAll(Database* self, PyObject* sequence, PyObject* places) {
   const Py_ssize_t size = PySequence_Fast_GET_SIZE(sequence);
   const size_t room = (size_t)(size < kChunk ? size : kChunk);
-  /* One block: the answers first, for their alignment, then the numbers. */
-  gazet_answer* answers = PyMem_Malloc(room * (sizeof(gazet_answer) + sizeof(uint32_t)));
-  if (answers == NULL && room != 0) {
+  /* One block: the answers first, for their alignment, then the addresses. */
+  const size_t each = sizeof(gazet_answer) + sizeof(gazet_answer6) + 16 + 2 * sizeof(uint32_t);
+  Chunk chunk;
+  chunk.answers = PyMem_Malloc(room * each);
+  if (chunk.answers == NULL && room != 0) {
     PyErr_NoMemory();
     return -1;
   }
-  uint32_t* numbers = (uint32_t*)(void*)(answers + room);
+  chunk.answers6 = (gazet_answer6*)(void*)(chunk.answers + room);
+  chunk.addresses6 = (uint8_t*)(void*)(chunk.answers6 + room);
+  chunk.numbers = (uint32_t*)(void*)(chunk.addresses6 + 16 * room);
+  chunk.at6 = chunk.numbers + room;
   int status = 0;
   for (Py_ssize_t from = 0; from < size && status == 0; from += kChunk) {
     const Py_ssize_t n = size - from < kChunk ? size - from : kChunk;
-    status = readChunk(sequence, size, from, n, numbers);
+    status = readChunk(self, sequence, size, from, n, &chunk);
     if (status < 0) break;
     const gazet_db* db = self->db;
+    /* Every address is of a family the handle holds: the searches succeed. */
     Py_BEGIN_ALLOW_THREADS
-    gazet_lookup_many(db, numbers, (size_t)n, answers);
+    if (chunk.count != 0) gazet_lookup_many(db, chunk.numbers, chunk.count, chunk.answers);
+    if (chunk.count6 != 0) gazet_lookup6_many(db, chunk.addresses6, chunk.count6, chunk.answers6);
     Py_END_ALLOW_THREADS
+    size_t next = 0, next6 = 0;
     for (Py_ssize_t i = 0; i < n; ++i) {
-      if (i + kSetsAhead < n) prefetchSets(&self->answers, &answers[i + kSetsAhead]);
-      if (i + kEntriesAhead < n) prefetchEntries(&self->answers, &answers[i + kEntriesAhead]);
-      Place* place = placeOfAnswer(&self->answers, &answers[i]);
+      Place* place;
+      if (next6 < chunk.count6 && chunk.at6[next6] == (uint32_t)i) {
+        place = placeOfAddress6(self, &chunk, next6++);
+      } else {
+        place = placeOfNumber(self, &chunk, next++);
+      }
       if (place == NULL) {
         status = -1;
         break;
@@ -184,7 +307,7 @@ static int lookUpAll(Database* self, PyObject* sequence, PyObject* places) {
       PyList_SET_ITEM(places, from + i, (PyObject*)place);
     }
   }
-  PyMem_Free(answers);
+  PyMem_Free(chunk.answers);
   return status;
 }
 
@@ -225,15 +348,35 @@ static PyObject* exitDatabase(Database* self, PyObject* const* args, Py_ssize_t 
   return closeDatabase(self, NULL);
 }
 
+/* "7 records, built ...[, packed]" of one family's data. */
+static PyObject* describeData(PyObject* count, PyObject* built, PyObject* packed, int ipv6) {
+  return PyUnicode_FromFormat("%S%s records, built %U%s", count, ipv6 ? " IPv6" : "", built,
+                              packed == Py_True ? ", packed" : "");
+}
+
 static PyObject* databaseRepr(Database* self) {
-  PyObject* source = self->source != NULL ? PyObject_Repr(self->source) : PyUnicode_FromString("from bytes");
+  PyObject* source;
+  if (self->source == NULL) {
+    source = PyUnicode_FromString("from bytes");
+  } else if (self->source6 == NULL) {
+    source = PyObject_Repr(self->source);
+  } else {
+    source = PyUnicode_FromFormat("%R + %R", self->source, self->source6);
+  }
   if (source == NULL) return NULL;
-  PyObject* text;
+  PyObject* text = NULL;
   if (self->closed) {
     text = PyUnicode_FromFormat("<gazet.Database %U, closed>", source);
+  } else if (self->families != (GAZET_FAMILY_IPV4 | GAZET_FAMILY_IPV6)) {
+    PyObject* data = describeData(self->count, self->built, self->packed, self->families == GAZET_FAMILY_IPV6);
+    if (data != NULL) text = PyUnicode_FromFormat("<gazet.Database %U: %U>", source, data);
+    Py_XDECREF(data);
   } else {
-    text = PyUnicode_FromFormat("<gazet.Database %U: %S records, built %U%s>", source, self->count,
-                                self->built, self->packed == Py_True ? ", packed" : "");
+    PyObject* data = describeData(self->count, self->built, self->packed, 0);
+    PyObject* data6 = data == NULL ? NULL : describeData(self->count6, self->built6, self->packed6, 1);
+    if (data6 != NULL) text = PyUnicode_FromFormat("<gazet.Database %U: %U; %U>", source, data, data6);
+    Py_XDECREF(data);
+    Py_XDECREF(data6);
   }
   Py_DECREF(source);
   return text;
@@ -245,15 +388,31 @@ static PyObject* getClosed(Database* self, void* unused) {
 }
 
 static PyMemberDef databaseMembers[] = {
-    GAZETPY_MEMBER(Database, count, "The number of records of the converted database (int)."),
-    GAZETPY_MEMBER(Database, built, "The build time of the file, \"YYYY-MM-DD hh:mm:ss\" (str)."),
-    GAZETPY_MEMBER(Database, packed, "True when the file held its payload LZMA-packed."),
+    GAZETPY_MEMBER(Database, count,
+                   "The number of records of the converted database (int): of the IPv4 data, or of\n"
+                   "the IPv6 data of a database of that alone."),
+    GAZETPY_MEMBER(Database, built, "The build time of that file, \"YYYY-MM-DD hh:mm:ss\" (str)."),
+    GAZETPY_MEMBER(Database, packed, "True when that file held its payload LZMA-packed."),
     GAZETPY_MEMBER(Database, edition,
-                   "The texts of the range holding 255.255.255.255, where QQwry data keeps its edition."),
+                   "The texts of the range holding 255.255.255.255, where QQwry data keeps its edition\n"
+                   "(of ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff for IPv6 data alone)."),
+    GAZETPY_MEMBER(Database, count6, "count of the IPv6 data (gazet6.dat), or None without it."),
+    GAZETPY_MEMBER(Database, built6, "built of the IPv6 data, or None without it."),
+    GAZETPY_MEMBER(Database, packed6, "packed of the IPv6 data, or None without it."),
+    GAZETPY_MEMBER(Database, edition6,
+                   "The texts of the range holding ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff, or None\n"
+                   "without IPv6 data."),
     {NULL, 0, 0, 0, NULL},
 };
 
+static PyObject* getFamilies(Database* self, void* unused) {
+  (void)unused;
+  return Py_NewRef(self->familyTuple);
+}
+
 static PyGetSetDef databaseGetters[] = {
+    {"families", (getter)getFamilies, NULL,
+     "The families the database answers: (4,), (6,) or (4, 6) (a tuple of int).", NULL},
     {"closed", (getter)getClosed, NULL, "True once close() was called.", NULL},
     {NULL, NULL, NULL, NULL, NULL},
 };
@@ -261,14 +420,18 @@ static PyGetSetDef databaseGetters[] = {
 static PyMethodDef databaseMethods[] = {
     {"lookup", (PyCFunction)lookup, METH_O,
      PyDoc_STR("lookup($self, address, /)\n--\n\n"
-               "The Place of one address: a dotted-quad str, an int or an ipaddress.IPv4Address.")},
+               "The Place of one address: a str (a dotted quad or an IPv6 text), an int\n"
+               "(IPv4), an ipaddress.IPv4Address or IPv6Address, or 16 bytes (IPv6, network\n"
+               "order). An IPv4-mapped address (::ffff:a.b.c.d) is answered from the IPv4\n"
+               "data. FamilyError when the database holds no data of the address's family.")},
     {"lookup_many", (PyCFunction)lookupMany, METH_O,
      PyDoc_STR("lookup_many($self, addresses, /)\n--\n\n"
-               "The Places of an iterable of addresses, in their order, as a list. The\n"
-               "searches run side by side, with the GIL released.")},
-    {"from_bytes", (PyCFunction)fromBytes, METH_O | METH_CLASS,
-     PyDoc_STR("from_bytes($type, data, /)\n--\n\n"
-               "A Database of the bytes of a gazet.dat file (any bytes-like object, copied).")},
+               "The Places of an iterable of addresses of either family, in their order, as\n"
+               "a list. The searches run side by side, with the GIL released.")},
+    {"from_bytes", (PyCFunction)fromBytes, METH_VARARGS | METH_CLASS,
+     PyDoc_STR("from_bytes($type, data, data6=None, /)\n--\n\n"
+               "A Database of the bytes of a gazet.dat or gazet6.dat file (any bytes-like\n"
+               "object, copied), and of the file of the other family as data6.")},
     {"close", (PyCFunction)closeDatabase, METH_NOARGS,
      PyDoc_STR("close($self, /)\n--\n\n"
                "Closes the database: calls that begin afterwards raise ValueError. Calls\n"
@@ -282,9 +445,12 @@ PyTypeObject DatabaseType = {
     PyVarObject_HEAD_INIT(NULL, 0)
     .tp_name = "gazet.Database",
     .tp_doc = PyDoc_STR(
-        "Database(path)\n--\n\n"
-        "An open gazet.dat (plain or packed), read only; LoadError when it does not\n"
-        "load. Any number of threads may use one Database at once."),
+        "Database(path, path6=None)\n--\n\n"
+        "An open gazet.dat or gazet6.dat (plain or packed), read only; with path6, the\n"
+        "file of the other family too (gazet6.dat beside gazet.dat, either order), and\n"
+        "one Database answers both. LoadError when a file does not load, or when the\n"
+        "two hold data of one family. Any number of threads may use one Database at\n"
+        "once."),
     .tp_basicsize = sizeof(Database),
     .tp_flags = Py_TPFLAGS_DEFAULT,
     .tp_new = databaseNew,

@@ -13,8 +13,10 @@ const char* statusText(int status) {
       "unsupported format version",
       "LZMA properties that the decoder cannot use",
       "the packed payload does not unpack",
-      "not an IPv4 address",
+      "not an IP address",
       "missing argument",
+      "no data of the address's family",
+      "both files hold data of one family",
   };
   if (status >= 0 && (size_t)status < sizeof kTexts / sizeof kTexts[0]) return kTexts[status];
   return "unknown status";
@@ -35,6 +37,12 @@ void raiseLoadError(PyObject* source, int status) {
 
 int raiseAddressError(const char* what, PyObject* address) {
   raiseWithStatus(gazetpy.addressError, PyUnicode_FromFormat("%s: %R", what, address), GAZET_BAD_ADDRESS);
+  return -1;
+}
+
+int raiseFamilyError(int family, PyObject* address) {
+  raiseWithStatus(gazetpy.familyError,
+                  PyUnicode_FromFormat("no IPv%d data in the database: %R", family, address), GAZET_NO_FAMILY);
   return -1;
 }
 

@@ -13,6 +13,10 @@ void raiseLoadError(PyObject* source, int status);
 /* Raises gazet.AddressError: "WHAT: repr(address)"; answers -1. */
 int raiseAddressError(const char* what, PyObject* address);
 
+/* Raises gazet.FamilyError: "no IPv4 data in the database: repr(address)"
+ * (or IPv6, by `family`, 4 or 6); answers -1. */
+int raiseFamilyError(int family, PyObject* address);
+
 /* Raises ValueError for a call on a closed database; answers NULL. */
 PyObject* raiseClosed(void);
 

@@ -37,9 +37,14 @@ static int addPlaceFields(void) {
 
 PyMODINIT_FUNC PyInit__gazet(void) {
   gazetpy.ipv4Address = attributeOf("ipaddress", "IPv4Address");
+  gazetpy.ipv6Address = attributeOf("ipaddress", "IPv6Address");
   gazetpy.loadError = attributeOf("gazet._errors", "LoadError");
   gazetpy.addressError = attributeOf("gazet._errors", "AddressError");
-  if (gazetpy.ipv4Address == NULL || gazetpy.loadError == NULL || gazetpy.addressError == NULL) return NULL;
+  gazetpy.familyError = attributeOf("gazet._errors", "FamilyError");
+  if (gazetpy.ipv4Address == NULL || gazetpy.ipv6Address == NULL || gazetpy.loadError == NULL ||
+      gazetpy.addressError == NULL || gazetpy.familyError == NULL) {
+    return NULL;
+  }
   if (PyType_Ready(&PlaceType) < 0 || PyType_Ready(&DatabaseType) < 0 || addPlaceFields() < 0) return NULL;
   PyObject* module = PyModule_Create(&moduleDef);
   if (module == NULL) return NULL;

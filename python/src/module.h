@@ -15,10 +15,15 @@
 #endif
 #define GAZETPY_MEMBER(type, field, doc) {#field, Py_T_OBJECT_EX, offsetof(type, field), Py_READONLY, doc}
 
+/* The address families, as Python names them. */
+enum { kIpv4 = 4, kIpv6 = 6 };
+
 typedef struct {
   PyObject* ipv4Address;   /* ipaddress.IPv4Address */
+  PyObject* ipv6Address;   /* ipaddress.IPv6Address */
   PyObject* loadError;     /* gazet.LoadError */
   PyObject* addressError;  /* gazet.AddressError */
+  PyObject* familyError;   /* gazet.FamilyError */
 } ModuleRefs;
 
 extern ModuleRefs gazetpy;

@@ -1,13 +1,14 @@
 #include "python/src/place.h"
 
 #include <stddef.h>
+#include <string.h>
 
 #include "python/src/address.h"
 
 enum { kFieldCount = 4 };
 
-Place* newPlace(PyObject* country, PyObject* area, uint32_t first, uint32_t last) {
-  Place* place = PyObject_New(Place, &PlaceType);
+static Place* allocPlace(PyObject* country, PyObject* area, Py_ssize_t words) {
+  Place* place = PyObject_NewVar(Place, &PlaceType, words);
   if (place == NULL) {
     Py_DECREF(country);
     Py_DECREF(area);
@@ -15,14 +16,37 @@ Place* newPlace(PyObject* country, PyObject* area, uint32_t first, uint32_t last
   }
   place->country = country;
   place->area = area;
-  place->first = first;
-  place->last = last;
   return place;
 }
 
-/* The IPv4Address of bound `which` (0 first, 1 last); a new reference. */
+Place* newPlace(PyObject* country, PyObject* area, uint32_t first, uint32_t last) {
+  Place* place = allocPlace(country, area, kBoundWords4);
+  if (place == NULL) return NULL;
+  place->bounds[0] = first;
+  place->bounds[1] = last;
+  return place;
+}
+
+Place* newPlace6(PyObject* country, PyObject* area, const uint8_t first[16], const uint8_t last[16]) {
+  Place* place = allocPlace(country, area, kBoundWords6);
+  if (place == NULL) return NULL;
+  memcpy((uint8_t*)place->bounds, first, 16);
+  memcpy((uint8_t*)place->bounds + 16, last, 16);
+  return place;
+}
+
+/* The IPv4Address or IPv6Address of bound `which` (0 first, 1 last); a new
+ * reference. */
 static PyObject* bound(const Place* self, int which) {
-  return PyObject_CallFunction(gazetpy.ipv4Address, "k", (unsigned long)(which == 0 ? self->first : self->last));
+  if (placeFamily(self) == kIpv6) {
+    const uint8_t* bytes = which == 0 ? placeFirst6(self) : placeLast6(self);
+    return PyObject_CallFunction(gazetpy.ipv6Address, "y#", (const char*)bytes, (Py_ssize_t)16);
+  }
+  return PyObject_CallFunction(gazetpy.ipv4Address, "k", (unsigned long)self->bounds[which]);
+}
+
+static int sameBounds(const Place* a, const Place* b) {
+  return Py_SIZE(a) == Py_SIZE(b) && memcmp(a->bounds, b->bounds, (size_t)Py_SIZE(a) * sizeof a->bounds[0]) == 0;
 }
 
 static PyObject* asTuple(Place* self) {
@@ -44,12 +68,20 @@ static PyObject* placeNew(PyTypeObject* type, PyObject* args, PyObject* kwargs) 
   if (!PyArg_ParseTupleAndKeywords(args, kwargs, "UUOO:Place", names, &country, &area, &first, &last)) {
     return NULL;
   }
-  uint32_t from, to;
-  if (readAddress(first, &from) < 0 || readAddress(last, &to) < 0) return NULL;
+  uint32_t from = 0, to = 0;
+  uint8_t from6[16], to6[16];
+  const int family = readBound(first, &from, from6);
+  if (family < 0) return NULL;
+  const int lastFamily = readBound(last, &to, to6);
+  if (lastFamily < 0) return NULL;
+  if (lastFamily != family) {
+    PyErr_SetString(PyExc_ValueError, "the first and last address of a Place are of one family");
+    return NULL;
+  }
   (void)type;
   Py_INCREF(country);
   Py_INCREF(area);
-  return (PyObject*)newPlace(country, area, from, to);
+  return (PyObject*)(family == kIpv6 ? newPlace6(country, area, from6, to6) : newPlace(country, area, from, to));
 }
 
 static void placeDealloc(Place* self) {
@@ -72,7 +104,7 @@ static PyObject* placeCompare(PyObject* self, PyObject* other, int op) {
   int otherIsPlace = Py_IS_TYPE(other, &PlaceType);
   if (otherIsPlace && (op == Py_EQ || op == Py_NE)) {
     Place *a = (Place*)self, *b = (Place*)other;
-    int equal = a->first == b->first && a->last == b->last;
+    int equal = sameBounds(a, b);
     if (equal) equal = PyObject_RichCompareBool(a->country, b->country, Py_EQ);
     if (equal == 1) equal = PyObject_RichCompareBool(a->area, b->area, Py_EQ);
     if (equal < 0) return NULL;
@@ -152,8 +184,8 @@ static PyMemberDef placeMembers[] = {
 };
 
 static PyGetSetDef placeGetters[] = {
-    {"first", (getter)getFirst, NULL, "The first address of the range (ipaddress.IPv4Address).", NULL},
-    {"last", (getter)getLast, NULL, "The last address of the range (ipaddress.IPv4Address).", NULL},
+    {"first", (getter)getFirst, NULL, "The first address of the range (ipaddress.IPv4Address or IPv6Address).", NULL},
+    {"last", (getter)getLast, NULL, "The last address of the range (ipaddress.IPv4Address or IPv6Address).", NULL},
     {NULL, NULL, NULL, NULL, NULL},
 };
 
@@ -178,9 +210,11 @@ PyTypeObject PlaceType = {
     .tp_doc = PyDoc_STR(
         "Place(country, area, first, last)\n--\n\n"
         "The place of an address: its country and area texts (str), and the first\n"
-        "and last address (ipaddress.IPv4Address) of the range around it that has\n"
-        "this answer. Reads as, and equals, the tuple (country, area, first, last)."),
-    .tp_basicsize = sizeof(Place),
+        "and last address of the range around it that has this answer\n"
+        "(ipaddress.IPv4Address, or IPv6Address for an answer of IPv6 data). Reads\n"
+        "as, and equals, the tuple (country, area, first, last)."),
+    .tp_basicsize = offsetof(Place, bounds),
+    .tp_itemsize = sizeof(uint32_t),
     .tp_flags = Py_TPFLAGS_DEFAULT,
     .tp_new = placeNew,
     .tp_dealloc = (destructor)placeDealloc,

@@ -108,7 +108,7 @@ class DatabaseTest(unittest.TestCase):
                     self.db.lookup_many(one)
 
     def test_addresses_of_other_types(self):
-        for address in [b"1.2.3.4", 1.0, None, A("1.2.3.4").packed, ipaddress.IPv6Address("::1")]:
+        for address in [b"1.2.3.4", 1.0, None, A("1.2.3.4").packed, ipaddress.IPv6Network("::/64")]:
             with self.subTest(address=address):
                 with self.assertRaises(TypeError):
                     self.db.lookup(address)

@@ -374,7 +374,7 @@ TEST(LookupCommandLine, VerifiesIpv6RangesOfAnIpdb) {
 // gazet6.dat of the IPv6 ranges of an ipdb file at `out`: the one place
 // that says how it is made.
 ProcessResult makeGazet6(const std::string& ipdb, const std::string& out) {
-  return runProcess({GAZET_MAKE_GAZET6_TOOL, "ipdb", ipdb, out});
+  return runProcess({gazetToolPath(), "-6", "-i", ipdb, "-o", out});
 }
 
 // The real 2026 edition: gazet.dat made by the tool, gazet6.dat made both by
@@ -385,7 +385,6 @@ TEST(LookupCommandLine, TheRealIpdbVerifiesBothFamilies) {
   if (real.empty()) {
     GAZET_MISSING_NEED("the real ipdb edition has not been fetched (scripts/fetch-data.sh)");
   }
-  if (std::string(GAZET_MAKE_GAZET6_TOOL).empty()) GTEST_SKIP() << "built without make_gazet6_tool (bench/)";
   TempDir dir;
   for (const char* folder : {"made", "reader"}) ::mkdir(dir.file(folder).c_str(), 0755);
   ProcessResult tool = runProcess({gazetToolPath(), "-i", real, "-o", dir.file("made/gazet.dat")},
