@@ -27,22 +27,13 @@ echo "== lookups"
 echo "== every range of the database against the packed file"
 "$bin/lookup/gazet-lookup" --data gazet.dat --verify "$db"
 
-echo "== the 2026 edition (ipdb)"
+echo "== the 2026 edition (ipdb): IPv4 into gazet.dat, IPv6 into gazet6.dat"
 "$bin/tool/gazet" -i "$ipdb" -o gazet2026-plain.dat
 "$bin/tool/gazet" -i "$ipdb" -l -o gazet2026.dat
-echo "== lookups"
-"$bin/lookup/gazet-lookup" --data gazet2026.dat "${addresses[@]}"
-echo "== every IPv4 range of the ipdb against the packed file"
-"$bin/lookup/gazet-lookup" --data gazet2026.dat --verify "$ipdb"
-"$bin/lookup/gazet-lookup" --data gazet2026.dat --info
-
-echo "== the IPv6 ranges of the 2026 edition"
 "$bin/tool/gazet" -6 -l -i "$ipdb"
-addresses6=(2400:3200::1 2001:4860:4860::8888 240e:1::1 2409:8000::1 ::1)
-lookup_help=$("$bin/lookup/gazet-lookup" --help 2>&1 || true)
-if [[ $lookup_help == *--data6* ]]; then
-  "$bin/lookup/gazet-lookup" --data gazet2026.dat --data6 gazet6.dat "${addresses6[@]}"
-else
-  echo "== every IPv6 range against gazet6.dat, through the library"
-  "$bin/tests/gazet6_tool_e2e_tests" --gtest_filter='*RealIpdb2026*' --gtest_brief=1
-fi
+addresses6=(2400:3200::1 2001:4860:4860::8888 240e:1::1 2409:8000::1 ::ffff:8.8.8.8 ::1)
+echo "== lookups"
+"$bin/lookup/gazet-lookup" --data gazet2026.dat --data6 gazet6.dat "${addresses[@]}" "${addresses6[@]}"
+echo "== every IPv4 and IPv6 range of the ipdb against the packed files"
+"$bin/lookup/gazet-lookup" --data gazet2026.dat --data6 gazet6.dat --verify "$ipdb"
+"$bin/lookup/gazet-lookup" --data gazet2026.dat --data6 gazet6.dat --info
