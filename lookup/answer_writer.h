@@ -40,6 +40,10 @@ class AnswerWriter {
   // gives them as the member "ipv6".
   void writeInfo(const gazet_info& info, const gazet_info* info6);
 
+  // Drops the texts converted so far, which are kept by where they lie in
+  // the handle: for a new handle.
+  void forgetTexts() { converted_.clear(); }
+
   // Writes out what is buffered; false once any write has failed (errno
   // tells why).
   bool flush();

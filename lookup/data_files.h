@@ -38,7 +38,9 @@ bool openDataFiles(const LibraryBinding& lib, const std::string& path, const std
                    bool named6, DataFiles* out);
 
 // True when files->db answers IPv6 addresses, trying to open the default
-// file first if that has not been tried. Prints nothing.
+// file first if that has not been tried. Prints nothing. Joining the files
+// replaces files->db: what the old handle gave (answers, info) is not to
+// be used after.
 bool needIpv6(DataFiles* files);
 
 // Says on standard error, once per run, why the IPv6 data is not there.

@@ -44,8 +44,9 @@ int info(DataFiles* data, const LookupOptions& options) {
   const LibraryBinding& lib = *data->lib;
   AnswerWriter out(stdout, options.output);
   gazet_info info4, info6;
-  lib.getInfo(data->db, &info4);
+  // Joining the files replaces the handle: its texts are asked for after.
   const bool has6 = needIpv6(data) && lib.getInfo6(data->db, &info6) == GAZET_OK;
+  lib.getInfo(data->db, &info4);
   if (!has6 && ipv6Unusable(*data)) tellIpv6Failure(data);
   out.writeInfo(info4, has6 ? &info6 : nullptr);
   if (!out.flush()) return writeFailed();

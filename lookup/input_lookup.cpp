@@ -79,16 +79,24 @@ std::string nameOf(Position at) {
   return "第" + std::to_string(at.number) + (at.line ? "行" : "个IP参数");
 }
 
+// True when the IPv6 data is there, opened now if need be.
+bool ipv6There(const InputLookup& lookup) {
+  const gazet_db* before = lookup.data->db;
+  bool there = needIpv6(lookup.data);
+  if (lookup.data->db != before) lookup.out->forgetTexts();
+  return there;
+}
+
 // Why an input gets no answer, or null when it is taken: an IPv6 address
 // other than an IPv4-mapped one needs the IPv6 data, whose failure to
 // open is said once.
-const char* refusal(const ReadAddress& r, DataFiles* data) {
+const char* refusal(const ReadAddress& r, const InputLookup& lookup) {
   switch (r.kind) {
     case InputKind::kAddress:
       return nullptr;
     case InputKind::kAddress6:
-      if (isMappedIpv4(r.address6) || needIpv6(data)) return nullptr;
-      tellIpv6Failure(data);
+      if (isMappedIpv4(r.address6) || ipv6There(lookup)) return nullptr;
+      tellIpv6Failure(lookup.data);
       return "没有IPv6数据: ";
     case InputKind::kNotIpv6:
       return "不是IPv6地址: ";
@@ -100,8 +108,8 @@ const char* refusal(const ReadAddress& r, DataFiles* data) {
 // Sorts one read input into the batch, or says on standard error why it
 // gets no answer, with its control bytes escaped. False for a rejected
 // input.
-bool take(const ReadAddress& r, Position at, DataFiles* data, Batch* batch) {
-  const char* why = refusal(r, data);
+bool take(const ReadAddress& r, Position at, const InputLookup& lookup, Batch* batch) {
+  const char* why = refusal(r, lookup);
   if (why == nullptr) {
     if (r.kind == InputKind::kAddress6) batch->add6(r.address6, r.text);
     else batch->add(r.address, r.text);
@@ -120,7 +128,7 @@ int lookUpArguments(const InputLookup& lookup, const std::vector<std::string>& i
   Batch batch(lookup);
   bool rejected = false;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!take(readAddress(inputs[i], lookup.integers), {false, i + 1}, lookup.data, &batch)) rejected = true;
+    if (!take(readAddress(inputs[i], lookup.integers), {false, i + 1}, lookup, &batch)) rejected = true;
   }
   batch.run();
   if (!lookup.out->flush()) return writeFailed();
@@ -157,7 +165,7 @@ int lookUpStandardInput(const InputLookup& lookup) {
       }
       ++lineNumber;
       ReadAddress r = readAddress(line, lookup.integers);
-      if (r.kind != InputKind::kBlank && !take(r, {true, lineNumber}, lookup.data, &batch)) rejected = true;
+      if (r.kind != InputKind::kBlank && !take(r, {true, lineNumber}, lookup, &batch)) rejected = true;
     }
     if (begin == 0 && held == buffer.size()) {
       if (!skipping) {

@@ -624,7 +624,12 @@ class Library(Workspace):
                 lookup = os.path.join(host, "gazet-lookup.exe")
                 data = os.path.join(host, "gazet.dat")
                 runs = [["--verify", source], ["--info"], ["--range", "1.2.3.4", "202.96.0.1", "255.255.255.255"],
-                        ["--format", "json", "8.8.8.8"], ["no-address"]]
+                        ["--format", "json", "8.8.8.8"], ["no-address"], ["::ffff:1.2.3.4", "2001:db8::1"]]
+                # IPv6 from a gazet6.dat beside gazet.dat, the default the DLL's host finds.
+                subprocess.run([os.path.join(ARGS.linux_build, "bench", "make_gazet6_tool"), "synthetic", "2000",
+                                os.path.join(host, "gazet6.dat")], check=True, stdout=subprocess.DEVNULL)
+                runs += [["--info"], ["--range", "::ffff:1.2.3.4", "::1", "4000::1", "[::1]", "fe80::1%1"],
+                         ["--format", "json", "8000::", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"]]
                 for options in runs:
                     wrc, wout = run_windows([lookup, "--data", data] + options, cwd=host)
                     lrc, lout = run_linux([linux_lookup, "--data", data] + options, cwd=host)
