@@ -1,7 +1,5 @@
 #include "common/console.h"
 
-#include <strings.h>
-
 #include <cstdio>
 
 namespace gazet {
@@ -11,16 +9,6 @@ ConsoleCharset gCharset = ConsoleCharset::kUtf8;
 ConsoleStream gStream = ConsoleStream::kStandardOutput;
 
 }  // namespace
-
-bool isGbkCodeset(std::string_view codeset) {
-  for (const char* name : {"GBK", "GB2312", "GB18030", "CP936"}) {
-    if (codeset.size() == std::string_view(name).size() &&
-        strncasecmp(codeset.data(), name, codeset.size()) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
 
 ConsoleCharset consoleCharset() { return gCharset; }
 void setConsoleCharset(ConsoleCharset charset) { gCharset = charset; }

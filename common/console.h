@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/console_codeset.h"
+
 namespace gazet {
 
 enum class ConsoleCharset { kUtf8, kGbk };
@@ -18,7 +20,6 @@ enum class ConsoleStream { kStandardOutput, kStandardError };
 void initConsole();
 ConsoleCharset consoleCharset();
 void setConsoleCharset(ConsoleCharset charset);
-bool isGbkCodeset(std::string_view codeset);
 ConsoleStream consoleStream();
 void setConsoleStream(ConsoleStream stream);
 

@@ -1,29 +1,23 @@
 #include <unistd.h>
 
-#include "common/executable_folder.h"
+#include "common/executable_folder_system.h"
 
 namespace gazet {
 
-bool executablePath(std::string* out) {
-  // readlink says nothing of a name cut short: room to spare means whole.
-  for (size_t room = 256; room <= (size_t(1) << 20); room *= 2) {
-    std::string path(room, '\0');
-    ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0) return false;
-    if (size_t(n) < path.size()) {
-      path.resize(size_t(n));
-      *out = std::move(path);
-      return true;
-    }
-  }
-  return false;
+size_t executablePathInto(char* out, size_t room) {
+  if (room < 2) return room;
+  // readlink says nothing of a name cut short and writes no terminator: a
+  // byte to spare means whole.
+  const ssize_t n = ::readlink("/proc/self/exe", out, room - 1);
+  if (n <= 0) return 0;
+  if (size_t(n) >= room - 1) return room;
+  out[n] = '\0';
+  return size_t(n);
 }
 
-bool executableFolder(std::string* out) {
-  std::string path;
-  if (!executablePath(&path)) return false;
-  *out = path.substr(0, path.rfind('/') + 1);
-  return true;
+size_t folderPartLength(const char* path, size_t length) {
+  while (length > 0 && path[length - 1] != '/') --length;
+  return length;
 }
 
 }  // namespace gazet

@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <type_traits>
 
 namespace gazet {
 
@@ -22,8 +23,23 @@ enum class WholeFileStatus {
 };
 
 // Called once, with the file's size, before the read: room for that many
-// bytes, or nullptr when there is no memory for them (it may also throw).
-using WholeFileRoom = std::function<uint8_t*(size_t size)>;
+// bytes, or nullptr when there is no memory for them. It throws nothing:
+// the read is built without exceptions, for the lookup library. Made from
+// any callable `uint8_t*(size_t)` (a lambda), which it refers to without
+// a copy: it lives as long as the call of readWholeFile it is given to.
+class WholeFileRoom {
+ public:
+  template <typename Room, typename = std::enable_if_t<!std::is_same_v<std::decay_t<Room>, WholeFileRoom>>>
+  WholeFileRoom(Room&& room)  // NOLINT: made implicitly from the caller's lambda
+      : room_(const_cast<void*>(static_cast<const void*>(std::addressof(room)))),
+        call_([](void* r, size_t size) -> uint8_t* { return (*static_cast<std::remove_reference_t<Room>*>(r))(size); }) {}
+
+  uint8_t* operator()(size_t size) const { return call_(room_, size); }
+
+ private:
+  void* room_;
+  uint8_t* (*call_)(void* room, size_t size);
+};
 
 // Reads the file at `path` into the room that `room` gives. Anything but
 // kRead leaves the room's bytes unspecified.

@@ -1,11 +1,11 @@
 // The exports of the lookup library and its one static state. Everything
 // here is plain glue, the same on every system: the work is in the core,
 // the platform's part in library_shell_<system>.cpp.
-#include <new>
-#include <string>
+#include <cstring>
 
-#include "common/executable_folder.h"
+#include "common/executable_folder_system.h"
 #include "library/dotted_text.h"
+#include "library/heap.h"
 #include "library/include/rarudideza.h"
 #include "library/library_shell.h"
 #include "library/loaded_data.h"
@@ -21,13 +21,15 @@ constexpr char kEmptyText[] = "";
 constexpr char kDataFileName[] = "gazet.dat";
 
 // Everything is constant-initialised and trivially destructible, so hosts may
-// call in from their own static constructors and destructors.
+// call in from their own static constructors and destructors. The texts of
+// the answer are zero bytes until the first lookup: they take no room in
+// the file.
+char gCountry[kTextBufferSize];
+char gArea[kTextBufferSize];
 struct LibraryState {
   bool loadTried = false;
   LoadedData* data = nullptr;  // set only by a complete, successful load
-  char country[kTextBufferSize] = {};
-  char area[kTextBufferSize] = {};
-  LocationResult answer = {country, area};
+  LocationResult answer = {gCountry, gArea};
   LocationResult notLoaded = {kNotLoadedText, kEmptyText};
 };
 LibraryState gState;
@@ -38,10 +40,10 @@ bool reloadFrom(const char* path, unsigned threads) {
   gState.loadTried = true;
   releaseLibraryData();
   if (path == nullptr) return false;
-  LoadedData* data = new (std::nothrow) LoadedData;
+  LoadedData* data = createOnHeap<LoadedData>();
   LoadStatus status = data ? loadGazetData(path, data, threads) : LoadStatus::kNoMemory;
   if (status != LoadStatus::kLoaded) {
-    delete data;
+    destroyOnHeap(data);
     reportLoadFailure(status, path);
     return false;
   }
@@ -65,7 +67,7 @@ const LoadedData* loaded() {
 [[gnu::noinline]] const LocationResult* lookUpUnloaded(uint32_t address) {
   const LoadedData* data = loaded();
   if (data == nullptr) return &gState.notLoaded;
-  data->table.copyTexts(address, gState.country, gState.area);
+  data->table.copyTexts(address, gCountry, gArea);
   return &gState.answer;
 }
 
@@ -74,22 +76,34 @@ const LocationResult* lookUp(uint32_t address) {
   // tried: a loaded table answers at once.
   const LoadedData* data = gState.data;
   if (data == nullptr) return lookUpUnloaded(address);
-  data->table.copyTexts(address, gState.country, gState.area);
+  data->table.copyTexts(address, gCountry, gArea);
   return &gState.answer;
 }
 
 // gazet.dat in the folder of the host's executable.
 bool reloadDefaultOn(unsigned threads) {
-  std::string path;
-  if (!executableFolder(&path)) return reloadFrom(nullptr, 1);  // forgets, says nothing
-  path += kDataFileName;
-  return reloadFrom(path.c_str(), threads);
+  for (size_t room = kExecutablePathRoomFirst; room <= kExecutablePathRoomMost; room *= 2) {
+    OwnedBytes block;
+    if (!block.allocate(room + sizeof kDataFileName)) {
+      gState.loadTried = true;
+      releaseLibraryData();
+      reportLoadFailure(LoadStatus::kNoMemory, kDataFileName);
+      return false;
+    }
+    char* path = reinterpret_cast<char*>(block.data.get());
+    const size_t length = executablePathInto(path, room);
+    if (length == 0) break;
+    if (length == room) continue;  // cut short: more room
+    std::memcpy(path + folderPartLength(path, length), kDataFileName, sizeof kDataFileName);
+    return reloadFrom(path, threads);
+  }
+  return reloadFrom(nullptr, 1);  // forgets, says nothing
 }
 
 }  // namespace
 
 void releaseLibraryData() {
-  delete gState.data;
+  destroyOnHeap(gState.data);
   gState.data = nullptr;
 }
 

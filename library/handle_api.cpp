@@ -1,13 +1,13 @@
 // The gazet_* functions of librarudideza.so. Nothing here touches shared
 // state: a handle is read only, every answer goes to the caller's memory.
 #include <cstring>
-#include <new>
 
 #include "common/address6_text.h"
 #include "common/dotted_quad.h"
 #include "common/gazet_version.h"
 #include "library/data_file.h"
 #include "library/database.h"
+#include "library/heap.h"
 #include "library/status_texts.h"
 #include "library/worker_thread.h"
 
@@ -17,7 +17,7 @@ namespace {
 // Takes a loaded handle, or releases it and keeps nothing.
 int finishOpen(gazet_db* db, LoadStatus status, gazet_db** out) {
   if (status != LoadStatus::kLoaded) {
-    delete db;
+    destroyOnHeap(db);
     return statusCodeOf(status);
   }
   *out = db;
@@ -39,7 +39,7 @@ int gazet_open(const char* path, gazet_db** db) {
   gazet::OwnedBytes file;
   const gazet::LoadStatus read = gazet::readDataFile(path, &file);
   if (read != gazet::LoadStatus::kLoaded) return gazet::statusCodeOf(read);
-  gazet_db* opened = new (std::nothrow) gazet_db;
+  gazet_db* opened = gazet::createOnHeap<gazet_db>();
   if (opened == nullptr) return GAZET_NO_MEMORY;
   return gazet::finishOpen(opened, gazet::loadEitherData(std::move(file), opened, gazet::threadsForOpen()), db);
 }
@@ -51,12 +51,12 @@ int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db) {
   gazet::OwnedBytes copy;
   if (!copy.allocate(size)) return GAZET_NO_MEMORY;
   if (size != 0) std::memcpy(copy.data.get(), bytes, size);
-  gazet_db* opened = new (std::nothrow) gazet_db;
+  gazet_db* opened = gazet::createOnHeap<gazet_db>();
   if (opened == nullptr) return GAZET_NO_MEMORY;
   return gazet::finishOpen(opened, gazet::loadEitherData(std::move(copy), opened, gazet::threadsForOpen()), db);
 }
 
-void gazet_close(gazet_db* db) { delete db; }
+void gazet_close(gazet_db* db) { gazet::destroyOnHeap(db); }
 
 int gazet_lookup_with(const gazet_db* db, uint32_t address, unsigned flags, gazet_answer* answer) {
   if (db == nullptr || answer == nullptr || (flags & ~unsigned(GAZET_RANGE)) != 0) return GAZET_BAD_ARGUMENT;

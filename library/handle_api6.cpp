@@ -2,12 +2,12 @@
 // and IPv6 texts, the pair of files in one handle. As handle_api.cpp:
 // nothing here touches shared state.
 #include <cstring>
-#include <new>
 
 #include "common/address6_text.h"
 #include "common/dotted_quad.h"
 #include "gazetfmt/gazet6_format.h"
 #include "library/database.h"
+#include "library/heap.h"
 
 namespace gazet {
 
@@ -129,15 +129,15 @@ int gazet_combine(gazet_db* a, gazet_db* b, gazet_db** both) {
   *both = nullptr;
   if (a == nullptr || b == nullptr || a == b) return GAZET_BAD_ARGUMENT;
   if ((a->families & b->families) != 0) return GAZET_SAME_FAMILY;
-  gazet_db* joined = new (std::nothrow) gazet_db;
+  gazet_db* joined = gazet::createOnHeap<gazet_db>();
   if (joined == nullptr) return GAZET_NO_MEMORY;
   gazet_db* v4 = (a->families & GAZET_FAMILY_IPV4) != 0 ? a : b;
   gazet_db* v6 = v4 == a ? b : a;
   joined->data = static_cast<gazet::LoadedData&&>(v4->data);
   joined->data6 = static_cast<gazet::LoadedData6&&>(v6->data6);
   joined->families = a->families | b->families;
-  delete a;
-  delete b;
+  gazet::destroyOnHeap(a);
+  gazet::destroyOnHeap(b);
   *both = joined;
   return GAZET_OK;
 }

@@ -2,15 +2,13 @@
 // its platform shell (library_shell_<system>.cpp): what the shell provides.
 #pragma once
 
-#include <string>
-
 #include "library/load_status.h"
 
 namespace gazet {
 
 // Tells the user that loading `path` failed (a message box on Windows, a line
 // on standard error elsewhere).
-void reportLoadFailure(LoadStatus status, const std::string& path);
+void reportLoadFailure(LoadStatus status, const char* path);
 
 // Called by every query first: loads the default file on systems that
 // defer the load of process attach to the first query.

@@ -3,11 +3,11 @@
 #include <langinfo.h>
 
 #include <cstdio>
-#include <string>
 
-#include "common/console.h"
+#include "common/console_codeset.h"
 #include "library/library_shell.h"
 #include "library/load_report.h"
+#include "library/owned_bytes.h"
 
 namespace gazet {
 namespace {
@@ -21,11 +21,31 @@ bool gbkConsole() {
 // The library's unload: release the data.
 __attribute__((destructor)) void unloadLibrary() { releaseLibraryData(); }
 
+// Room for the line of any short path without a block of the heap.
+constexpr size_t kLineRoom = 512;
+
 }  // namespace
 
-void reportLoadFailure(LoadStatus status, const std::string& path) {
-  std::string line = messageLine(loadMessageFor(status, path, gbkConsole())) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+void reportLoadFailure(LoadStatus status, const char* path) {
+  const LoadMessage message = loadMessageFor(status, path, gbkConsole());
+  // The line goes out in one write, so that lines of other threads do not
+  // cut into it.
+  char room[kLineRoom];
+  const size_t length = formatMessageLine(message, room, sizeof room);
+  OwnedBytes block;
+  const char* line = room;
+  if (length >= sizeof room) {
+    if (!block.allocate(length + 1)) {
+      // No memory for the line: its pieces, one after another.
+      if (message.caption != nullptr) std::fprintf(stderr, "%s: ", message.caption);
+      std::fprintf(stderr, "%s\n", message.text);
+      std::fflush(stderr);
+      return;
+    }
+    formatMessageLine(message, reinterpret_cast<char*>(block.data.get()), length + 1);
+    line = reinterpret_cast<const char*>(block.data.get());
+  }
+  std::fwrite(line, 1, length, stderr);
   std::fflush(stderr);
 }
 

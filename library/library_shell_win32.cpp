@@ -2,18 +2,16 @@
 // process detach and the load failures as message boxes.
 #include <windows.h>
 
-#include <string>
-
 #include "library/library_shell.h"
 #include "library/load_report.h"
 
 namespace gazet {
 
-void reportLoadFailure(LoadStatus status, const std::string& path) {
+void reportLoadFailure(LoadStatus status, const char* path) {
   // The ANSI functions take GBK bytes here.
-  LoadMessage message = loadMessageFor(status, path, true);
+  const LoadMessage message = loadMessageFor(status, path, true);
   // No owner, style 0: an OK button and no icon; no caption gives the system's.
-  MessageBoxA(nullptr, message.text.c_str(), message.caption.empty() ? nullptr : message.caption.c_str(), 0);
+  MessageBoxA(nullptr, message.text, message.caption, 0);
 }
 
 // Windows hosts expect the data right after LoadLibrary: DllMain loads it.

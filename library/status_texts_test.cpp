@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -45,21 +46,41 @@ TEST(LoadReport, PathFailuresShowThePathUnderTheirCaptionOthersTheTextAlone) {
   struct Case {
     LoadStatus status;
     bool gbk;
-    LoadMessage message;
+    const char* text;
+    const char* caption;  // nullptr: none
     std::string line;
   } cases[] = {
-      {LoadStatus::kCannotOpen, false, {path, "无法打开文件"}, "无法打开文件: " + path},
-      {LoadStatus::kCannotRead, true, {path, "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xEB\xCE\xC4\xBC\xFE"},
-       "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xEB\xCE\xC4\xBC\xFE: " + path},
-      {LoadStatus::kDamaged, false, {"Gazet.dat文件已损坏,请重新下载.", ""}, "Gazet.dat文件已损坏,请重新下载."},
-      {LoadStatus::kNoMemory, true, {"\xCE\xDE\xB7\xA8\xB7\xD6\xC5\xE4\xC4\xDA\xB4\xE6", ""},
-       "\xCE\xDE\xB7\xA8\xB7\xD6\xC5\xE4\xC4\xDA\xB4\xE6"},
+      {LoadStatus::kCannotOpen, false, path.c_str(), "无法打开文件", "无法打开文件: " + path + "\n"},
+      {LoadStatus::kCannotRead, true, path.c_str(), "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xEB\xCE\xC4\xBC\xFE",
+       "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xEB\xCE\xC4\xBC\xFE: " + path + "\n"},
+      {LoadStatus::kDamaged, false, "Gazet.dat文件已损坏,请重新下载.", nullptr, "Gazet.dat文件已损坏,请重新下载.\n"},
+      {LoadStatus::kNoMemory, true, "\xCE\xDE\xB7\xA8\xB7\xD6\xC5\xE4\xC4\xDA\xB4\xE6", nullptr,
+       "\xCE\xDE\xB7\xA8\xB7\xD6\xC5\xE4\xC4\xDA\xB4\xE6\n"},
   };
   for (const Case& c : cases) {
-    LoadMessage m = loadMessageFor(c.status, path, c.gbk);
-    EXPECT_EQ(m.text, c.message.text) << c.line;
-    EXPECT_EQ(m.caption, c.message.caption) << c.line;
-    EXPECT_EQ(messageLine(m), c.line);
+    LoadMessage m = loadMessageFor(c.status, path.c_str(), c.gbk);
+    EXPECT_STREQ(m.text, c.text) << c.line;
+    EXPECT_STREQ(m.caption, c.caption) << c.line;
+    char line[128];
+    ASSERT_EQ(formatMessageLine(m, line, sizeof line), c.line.size());
+    EXPECT_EQ(std::string(line), c.line);
+  }
+}
+
+// A room too small keeps the line's start, terminated, and still counts the
+// whole line (the shell then takes a block of that size).
+TEST(LoadReport, LineCutToTheRoomCountsItsWholeLength) {
+  const LoadMessage m = loadMessageFor(LoadStatus::kCannotOpen, "/a/gazet.dat", false);
+  const std::string whole = "无法打开文件: /a/gazet.dat\n";
+  for (size_t room : {size_t(0), size_t(1), size_t(5), whole.size(), whole.size() + 1}) {
+    char line[64];
+    std::memset(line, 'x', sizeof line);
+    EXPECT_EQ(formatMessageLine(m, line, room), whole.size()) << room;
+    if (room == 0) {
+      EXPECT_EQ(line[0], 'x');
+      continue;
+    }
+    EXPECT_EQ(std::string(line), whole.substr(0, room - 1)) << room;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "source/source_image.h"
 
 #include <cstring>
+#include <new>
 
 #include "common/whole_file.h"
 
@@ -12,9 +13,14 @@ SourceOutcome loadSource(const std::string& inputPath, SourceImage* image) {
   size_t size = 0;
   WholeFileStatus status = mapWholeFile(inputPath.c_str(), &mapped, &size);
   if (status == WholeFileStatus::kNotMappable) {
-    status = readWholeFile(inputPath.c_str(), [&data, &size](size_t n) {
-      // Not zero-filled: the read overwrites every byte that is kept.
-      data = allocateHugePageBuffer(n);
+    status = readWholeFile(inputPath.c_str(), [&data, &size](size_t n) -> uint8_t* {
+      // Not zero-filled: the read overwrites every byte that is kept. The
+      // room throws nothing into the read: no memory is no room.
+      try {
+        data = allocateHugePageBuffer(n);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
       size = n;
       return data.get();
     });

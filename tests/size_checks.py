@@ -36,7 +36,7 @@ BOUNDS = {
     "rarudideza.dll": Bound(checked=False, size=48 * KB,
                             loads=frozenset({"KERNEL32.DLL", "USER32.DLL", "MSVCRT.DLL", "ADVAPI32.DLL"})),
     "gazet-lookup.exe": Bound(checked=False),
-    "librarudideza.so": Bound(checked=False, size=64 * KB, loads=frozenset({"libc.so.6", "libz.so.1"})),
+    "librarudideza.so": Bound(checked=True, size=64 * KB, loads=frozenset({"libc.so.6", "libz.so.1"})),
     "gazet": Bound(checked=False),
 }
 
