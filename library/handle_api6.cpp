@@ -45,6 +45,18 @@ void fillMapped(const gazet_db* db, Address6 a, gazet_answer6* out) {
   address6ToBytes(mappedAddress(v4.last), out->last);
 }
 
+// Where the data names its edition. The ipdb editions do it at ::1 (their
+// top address is multicast space); data whose ::1 has no place of its own
+// does it at the top address, as gazet.dat does at 255.255.255.255.
+Address6 editionAddress6(const Table6& t) {
+  const Address6 one{0, 1};
+  gazet_answer6 a;
+  fillAnswer6(t, findInterval6(t, one), &a);
+  const bool unknown = a.area_length == 0 && a.country_length == sizeof kUnknownCountryText - 1 &&
+                       std::memcmp(a.country, kUnknownCountryText, a.country_length) == 0;
+  return unknown ? kTopAddress6 : one;
+}
+
 int lookUp(const gazet_db* db, Address6 a, gazet_answer6* answer) {
   if ((db->families & familyOf(a)) == 0) return GAZET_NO_FAMILY;
   if (isMappedIpv4(a)) {
@@ -67,7 +79,7 @@ int gazet_get_info6(const gazet_db* db, gazet_info* info) {
   if ((db->families & GAZET_FAMILY_IPV6) == 0) return GAZET_NO_FAMILY;
   const gazet::Table6& t = db->data6.table;
   gazet_answer6 edition;
-  gazet::fillAnswer6(t, gazet::findInterval6(t, gazet::kTopAddress6), &edition);
+  gazet::fillAnswer6(t, gazet::findInterval6(t, gazet::editionAddress6(t)), &edition);
   gazet::fillInfo(db->data6.recordCount, db->data6.dateText, db->data6.packed, edition.country,
                   edition.country_length, edition.area, edition.area_length, info);
   return GAZET_OK;

@@ -197,8 +197,10 @@ typedef struct gazet_answer6 {
  * for NULL). */
 unsigned gazet_families(const gazet_db* db);
 
-/* What the handle holds of IPv6 data, into *info (the edition texts are
- * those of the range holding ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff).
+/* What the handle holds of IPv6 data, into *info. The edition texts are
+ * those of the range holding ::1, where the ipdb editions name themselves,
+ * or, where that range has no place, of the one holding
+ * ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff.
  * GAZET_NO_FAMILY for a handle without IPv6 data. */
 int gazet_get_info6(const gazet_db* db, gazet_info* info);
 

@@ -122,7 +122,8 @@ class BothFamiliesTest(unittest.TestCase):
         db = self.db
         self.assertEqual(db.families, (4, 6))
         self.assertEqual((db.count, db.edition), (7, ("top", "py")))
-        self.assertEqual((db.count6, db.edition6, db.packed6), (6, ("top", "py6"), False))
+        # The IPv6 edition is the place of ::1, as in the ipdb editions.
+        self.assertEqual((db.count6, db.edition6, db.packed6), (6, ("IANA", "reserved v6"), False))
         self.assertRegex(db.built6, r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")
         self.assertRegex(repr(db), r"^<gazet\.Database '.*gazet\.dat' \+ '.*gazet6\.dat': 7 records, built [^;,]*"
                                    r"(, packed)?; 6 IPv6 records, built [^,]*>$")
