@@ -1,10 +1,7 @@
 // The IPv6 ranges of an ipdb file as a Model6, for benchmarks and
-// measurements: a small walk of the file's trie below ::/0 that leaves out
-// ::ffff:0:0/96 (IPv4's part, one range of the empty location), with each
-// place's texts made from the first language's fields: the country text
-// the non-empty ones of country_name, region_name, city_name and
-// district_name joined by "–", the area text isp_domain else owner_domain,
-// both converted to GBK ('?' for a character GBK lacks).
+// measurements: read by the tool's own ipdb reader (source_reader.h), so
+// that the benchmarks measure exactly the ranges and texts `gazet -6`
+// writes; and the file's IPv6 share, counted by a walk of its trie.
 #pragma once
 
 #include <cstdint>

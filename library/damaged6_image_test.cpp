@@ -20,9 +20,13 @@
 namespace gazet {
 namespace {
 
+// The status of a load on one thread, which a load with the seal on a
+// thread of its own must give too.
 LoadStatus load(const Bytes& file) {
-  LoadedData6 data;
-  return loadGazet6DataFromBytes(ownedCopy(ByteSpan(file)), &data);
+  LoadedData6 one, threaded;
+  const LoadStatus status = loadGazet6DataFromBytes(ownedCopy(ByteSpan(file)), &one);
+  EXPECT_EQ(loadGazet6DataFromBytes(ownedCopy(ByteSpan(file)), &threaded, 2), status) << "seal on a thread";
+  return status;
 }
 
 // The byte of the record area at `areaOffset` in the plain file.

@@ -14,7 +14,7 @@ namespace gazet {
 LoadStatus loadEitherData(OwnedBytes file, gazet_db* db, unsigned threads) {
   if (isGazet6File(file.span())) {
     db->families = GAZET_FAMILY_IPV6;
-    return loadGazet6DataFromBytes(static_cast<OwnedBytes&&>(file), &db->data6);
+    return loadGazet6DataFromBytes(static_cast<OwnedBytes&&>(file), &db->data6, threads);
   }
   db->families = GAZET_FAMILY_IPV4;
   return loadGazetDataFromBytes(static_cast<OwnedBytes&&>(file), &db->data, threads);

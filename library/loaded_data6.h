@@ -21,6 +21,8 @@ struct LoadedData6 {
 // Checks (size, seal, mark, version, packed fields), unpacks and validates
 // the bytes of a gazet6.dat file (consumed) and builds its lookup table into
 // `out`. Anything but kLoaded leaves `out` unspecified and keeps no memory.
-LoadStatus loadGazet6DataFromBytes(OwnedBytes file, LoadedData6* out);
+// With `threads` above 1 the seal is computed on a thread of its own beside
+// the rest (never more than that one); the outcome is the same.
+LoadStatus loadGazet6DataFromBytes(OwnedBytes file, LoadedData6* out, unsigned threads = 1);
 
 }  // namespace gazet

@@ -52,8 +52,18 @@ class TextPacker {
   // After a failed textOf: memory was short (else the image is damaged).
   bool noMemory() const { return noMemory_; }
 
-  // The length of the text at an area offset: the decoders' measure.
-  bool operator()(uint64_t at, uint32_t* length) const { return ends_.lengthAt(at, length); }
+  // The length of the text at an area offset: the decoders' measure. A
+  // text placed before (most are named many times) has it in its slot,
+  // which its placing reads next anyway, unless it is too long for the
+  // length field; the map of zero bytes, far larger, measures the others.
+  bool operator()(uint64_t at, uint32_t* length) const {
+    const uint64_t slot = *slotOf(uint32_t(at));
+    if (slot != kFree) {
+      const uint32_t known = uint32_t(slot >> 32) >> offsetBits_;
+      if (known != measured_) return *length = known, true;
+    }
+    return ends_.lengthAt(at, length);
+  }
 
   // A decoded text as an answer holds it. False when memory is short, or
   // the texts named pass the area's size (references into the middle of
@@ -97,17 +107,18 @@ class TextPacker {
     if (*slot == kFree) {
       if (length + uint64_t(1) > capacity_ - used_) return false;
       std::memcpy(block_.data.get() + used_, area_.data() + at, size_t(length) + 1);
-      *slot = uint64_t(at) | used_ << 32;
+      *slot = uint64_t(at) | uint64_t(pack(used_, length)) << 32;
       used_ += length + uint64_t(1);
       if (++count_ * 2 > slotCount_ && !grow()) return noMemory_ = true, false;
       slot = slotOf(at);
     }
-    *out = pack(*slot >> 32, length);
+    *out = uint32_t(*slot >> 32);
     return true;
   }
 
   // Open addressing on the area offset; a slot holds the offset and, in
-  // its high half, the text's place in the block.
+  // its high half, the text as answers hold it (its place in the block and
+  // its length).
   static constexpr uint64_t kFree = UINT64_MAX;
   uint64_t* slotOf(uint32_t at) const {
     uint64_t* slots = reinterpret_cast<uint64_t*>(slots_.data.get());
