@@ -6,7 +6,10 @@
 # peak resident memory of each, and their ratio: the plain conversion of
 # both, then plain, -l and -t of the 2024 QQwry edition and of the 2026
 # ipdb edition (how the times grow from one to the other). With
-# BENCH_CPU=N every process runs on CPU N only (taskset).
+# BENCH_CPU=N every process runs on CPU N only (taskset). With
+# BASELINE_GAZET=PATH (another build's tool, e.g. main's) the plain
+# conversions of both inputs also run with it, in the same rounds, so that
+# a change's before and after are measured side by side.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,9 +33,17 @@ trap 'rm -rf "$out"' EXIT
 run() {
   local name=$1 input=$2
   shift 2
-  /usr/bin/time -f "%e %M" -a -o "$out/$name" "${pin[@]}" "$bin/tool/gazet" -i "$input" \
+  runWith "$bin/tool/gazet" "$name" "$input" "$@"
+}
+
+# runWith TOOL NAME INPUT [OPTIONS...]: the same with another build's tool.
+runWith() {
+  local tool=$1 name=$2 input=$3
+  shift 3
+  /usr/bin/time -f "%e %M" -a -o "$out/$name" "${pin[@]}" "$tool" -i "$input" \
     -o "$work/$name.out" "$@" >/dev/null
 }
+baseline=${BASELINE_GAZET:-}
 
 # median FILE COLUMN
 median() { awk -v c="$2" '{print $c}' "$1" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
@@ -41,6 +52,10 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for r in $(seq "$runs"); do
   run twin-plain "$twin"
   run ipdb-plain "$ipdb"
+  if [ -n "$baseline" ]; then
+    runWith "$baseline" base-twin "$twin"
+    runWith "$baseline" base-ipdb "$ipdb"
+  fi
 done
 for r in $(seq "$runs"); do
   run 2024-plain "$qqwry"
@@ -52,9 +67,15 @@ done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 printf '%-12s %8s %10s\n' conversion seconds "peak KiB"
-for name in twin-plain ipdb-plain 2024-plain 2024-lzma 2024-text ipdb-lzma ipdb-text; do
+names=(twin-plain ipdb-plain)
+[ -n "$baseline" ] && names+=(base-twin base-ipdb)
+for name in "${names[@]}" 2024-plain 2024-lzma 2024-text ipdb-lzma ipdb-text; do
   printf '%-12s %8s %10s\n' "$name" "$(median "$out/$name" 1)" "$(median "$out/$name" 2)"
 done
 ratio() { awk -v a="$(median "$out/$1" 1)" -v b="$(median "$out/$2" 1)" 'BEGIN {printf "%.2f", a / b}'; }
 echo "plain: ipdb / its QQwry twin = $(ratio ipdb-plain twin-plain)"
+if [ -n "$baseline" ]; then
+  echo "baseline: ipdb / its QQwry twin = $(ratio base-ipdb base-twin);" \
+    "ipdb now / baseline = $(ratio ipdb-plain base-ipdb)"
+fi
 echo "2026 ipdb / 2024 QQwry: plain $(ratio ipdb-plain 2024-plain), -l $(ratio ipdb-lzma 2024-lzma), -t $(ratio ipdb-text 2024-text)"
