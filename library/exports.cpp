@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "common/compiler.h"
 #include "common/executable_folder.h"
 #include "library/dotted_text.h"
 #include "library/include/rarudideza.h"
@@ -62,7 +63,7 @@ const LoadedData* loaded() {
 // runs the few instructions below and nothing else: random lookups wait for
 // memory, and the fewer instructions each takes, the more of them the
 // processor keeps in flight at once.
-[[gnu::noinline]] const LocationResult* lookUpUnloaded(uint32_t address) {
+GAZET_NOINLINE const LocationResult* lookUpUnloaded(uint32_t address) {
   const LoadedData* data = loaded();
   if (data == nullptr) return &gState.notLoaded;
   data->table.copyTexts(address, gState.country, gState.area);

@@ -37,6 +37,7 @@
 #include <utility>
 
 #include "common/coding.h"
+#include "common/compiler.h"
 #include "gazetfmt/gazet_view.h"
 #include "library/include/rarudideza.h"
 #include "library/owned_bytes.h"
@@ -308,8 +309,8 @@ inline uint32_t LookupTable::halve(const uint16_t* starts, StartRange range, uin
 inline void LookupTable::prefetchStarts(StartRange range) const {
   const uint16_t* base = lowStarts_.data + range.first;
   const uint32_t fetched = range.count < kFetchedStarts ? range.count : kFetchedStarts;
-  for (uint32_t i = 0; i < fetched; i += 32) __builtin_prefetch(base + i);
-  if (fetched != 0) __builtin_prefetch(base + fetched - 1);
+  for (uint32_t i = 0; i < fetched; i += 32) GAZET_PREFETCH(base + i);
+  if (fetched != 0) GAZET_PREFETCH(base + fetched - 1);
 }
 
 // halve, with the lines of the range asked for together first: the search
@@ -318,8 +319,8 @@ inline void LookupTable::prefetchStarts(StartRange range) const {
 inline uint32_t LookupTable::searchStarts(StartRange range, uint32_t address) const {
   prefetchStarts(range);
   if (range.count <= kFetchedAnswers) {
-    __builtin_prefetch(answers_.data + (range.first > 0 ? range.first - 1 : 0));
-    __builtin_prefetch(answers_.data + range.first + range.count - 1);
+    GAZET_PREFETCH(answers_.data + (range.first > 0 ? range.first - 1 : 0));
+    GAZET_PREFETCH(answers_.data + range.first + range.count - 1);
   }
   return halve(lowStarts_.data, range, address);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/compiler.h"
 #include "gazetfmt/covering_answer.h"
 #include "gazetfmt/record_decoder.h"
 #include "library/lookup_table.h"
@@ -169,7 +170,7 @@ class EntryReader {
   // entry does not decode or does not ascend. Inlined into the cut: through
   // a call, each piece went out to memory and back, and the cut waited for
   // it.
-  [[gnu::always_inline]] bool next(Piece* out) {
+  GAZET_ALWAYS_INLINE bool next(Piece* out) {
     if (position_ == end_) return false;
     const uint8_t* e = index_ + position_ * kIndexEntrySize;
     const uint32_t start = nextStart_;

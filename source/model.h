@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/compiler.h"
 #include "common/huge_page_allocator.h"
 #include "source/text_arena.h"
 
@@ -54,7 +55,7 @@ class IdIndex {
   }
   // Asks for the slot where a find of `hash` begins, ahead of the find.
   void prefetch(uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[fold(hash) & mask_]);
+    if (!slots_.empty()) GAZET_PREFETCH(&slots_[fold(hash) & mask_]);
   }
   // The id of the key when present; otherwise `newId`, inserted for it.
   template <typename Equal>
@@ -157,18 +158,18 @@ inline uint32_t areaIdOf(const Model& m, const RangeRecord& r) {
 // stages measured slower: a miss outlasts several short lines). Always
 // inlined: GCC takes a function that only prefetches for one without
 // effects and drops the calls to it.
-[[gnu::always_inline]] inline void prefetchPlaceAhead(const Model& m, const RangeRecord* records,
+GAZET_ALWAYS_INLINE inline void prefetchPlaceAhead(const Model& m, const RangeRecord* records,
                                                       size_t count, size_t k) {
-  if (k + 48 < count) __builtin_prefetch(&m.locations.entries[records[k + 48].locationId]);
+  if (k + 48 < count) GAZET_PREFETCH(&m.locations.entries[records[k + 48].locationId]);
   if (k + 30 < count) {
     const LocationEntry& e = m.locations.entries[records[k + 30].locationId];
-    __builtin_prefetch(&m.texts.entries[e.countryId]);
-    __builtin_prefetch(&m.texts.entries[e.areaId]);
+    GAZET_PREFETCH(&m.texts.entries[e.countryId]);
+    GAZET_PREFETCH(&m.texts.entries[e.areaId]);
   }
   if (k + 15 < count) {
     const LocationEntry& e = m.locations.entries[records[k + 15].locationId];
-    __builtin_prefetch(m.texts.entries[e.countryId].text.data());
-    __builtin_prefetch(m.texts.entries[e.areaId].text.data());
+    GAZET_PREFETCH(m.texts.entries[e.countryId].text.data());
+    GAZET_PREFETCH(m.texts.entries[e.areaId].text.data());
   }
 }
 
