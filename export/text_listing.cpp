@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 // The listing is produced in pieces of about this size and streamed to the
-// file, so that a 30 MB listing never sits in memory whole. The piece takes
+// file, so that a listing never sits in memory whole. The piece takes
 // one huge page (common/huge_pages.h) instead of 256 faults of its own.
 constexpr size_t kChunkSize = 1 << 20;
 // A line's size apart from its texts: two addresses (with their scratch

@@ -21,7 +21,7 @@ namespace record_decoder_detail {
 inline bool measureText(const uint8_t* data, uint64_t size, uint64_t pos, uint32_t* length) {
   uint64_t i = pos;
   // Nearly every text ends within 16 bytes: one test for both words then
-  // keeps the branch predictable (four words measured slower).
+  // keeps the branch predictable.
   if (size >= 16 && i <= size - 16) {
     uint64_t w0, w1;
     std::memcpy(&w0, data + i, 8);

@@ -104,12 +104,12 @@ class PackedTexts {
 
 // The texts of the kind-4 targets met last, by target: the records of a
 // location that many ranges share are named by many references far back
-// in the area (in the real data 179,000 references to 10,000 targets), and
+// in the area, and
 // the target's head, body and text lengths are then read again from memory
 // that has long left the cache. A target's texts depend on the target alone
 // (decodeTargetWith), so a slot answers every later reference to it. One
-// slot a target, direct-mapped: 4096 of them (48 KiB) catch nine
-// references in ten.
+// slot a target, direct-mapped: 4096 of them (48 KiB) catch most
+// references.
 class TargetMemo {
   static constexpr unsigned kSlotBits = 12;
   static constexpr size_t kSlots = size_t(1) << kSlotBits;

@@ -155,7 +155,7 @@ inline uint32_t areaIdOf(const Model& m, const RangeRecord& r) {
 // walk, this asks for the location entry of the record 48 ahead, the text
 // entries of the one 30 ahead and the bytes of the one 15 ahead, each asked
 // for at its earlier stage, so that all three are at hand in turn (nearer
-// stages measured slower: a miss outlasts several short lines). Always
+// stages come too late: a miss outlasts several short lines). Always
 // inlined: GCC takes a function that only prefetches for one without
 // effects and drops the calls to it.
 GAZET_ALWAYS_INLINE inline void prefetchPlaceAhead(const Model& m, const RangeRecord* records,
