@@ -4,9 +4,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "common/compiler.h"
-#endif
 
 namespace gazet {
 namespace {
