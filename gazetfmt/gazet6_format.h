@@ -152,7 +152,7 @@ inline Address6 subtractAddress6(Address6 a, Address6 b) {
 }
 
 // A record of gazet6.dat as decoded: the kind that lays out its texts (for
-// kind 4 its target's), the texts as TextRefs into the record area, and
+// kind 4 its target's), the texts as DecodedTexts into the record area, and
 // its own head and length.
 struct DecodedRecord6 : RecordTexts {
   RecordHead head;

@@ -1,7 +1,7 @@
 // The checked decoding of one record, inline: a load decodes every record
 // of an image, so the few instructions of a record matter more than the
 // calls around them. The rules are written once, over a caller's own form
-// of a text (decodeBodyWith): decodeRecord (gazet_format.h) makes TextRefs
+// of a text (decodeBodyWith): decodeRecord (gazet_format.h) makes DecodedTexts
 // with the texts measured word by word, and the library's table build makes
 // its packed texts from the same code.
 #pragma once

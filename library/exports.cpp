@@ -6,7 +6,7 @@
 
 #include "common/compiler.h"
 #include "common/executable_folder.h"
-#include "library/dotted_text.h"
+#include "library/dotted_lenient_parse.h"
 #include "library/include/rarudideza.h"
 #include "library/library_shell.h"
 #include "library/loaded_data.h"
@@ -105,7 +105,7 @@ bool reloadDefault() { return reloadDefaultOn(1); }
 extern "C" {
 
 const LocationResult* _GetAddress(const char* dottedAddress) {
-  return gazet::lookUp(gazet::addressFromDottedText(dottedAddress));
+  return gazet::lookUp(gazet::parseDottedLenient(dottedAddress));
 }
 
 const LocationResult* GetAddressInt(uint32_t address) { return gazet::lookUp(address); }

@@ -196,10 +196,10 @@ class LookupTable {
   uint32_t ownEnd(const Answer& prefix) const;
   void fillRange(uint32_t address, const Answer& prefix, uint32_t position, gazet_answer* out) const;
   void fillTexts(const Answer& a, gazet_answer* out) const;
-  const char* textAt(uint32_t text) const { return reinterpret_cast<const char*>(texts_.data + textOffset(text)); }
+  const char* textChars(uint32_t text) const { return reinterpret_cast<const char*>(texts_.data + textOffset(text)); }
   size_t textLength(uint32_t text) const {
     const uint32_t length = text >> kTextOffsetBits;
-    return length != kLongTextLength ? length : std::strlen(textAt(text));
+    return length != kLongTextLength ? length : std::strlen(textChars(text));
   }
   void prefetchTexts(const Answer& a) const;
   static void copyText(const uint8_t* texts, uint32_t text, char* dst);
@@ -364,8 +364,8 @@ inline void LookupTable::fillRange(uint32_t address, const Answer& prefix, uint3
 }
 
 inline void LookupTable::fillTexts(const Answer& a, gazet_answer* out) const {
-  out->country = textAt(a.country);
-  out->area = textAt(a.area);
+  out->country = textChars(a.country);
+  out->area = textChars(a.area);
   out->country_length = textLength(a.country);
   out->area_length = textLength(a.area);
 }
@@ -445,7 +445,7 @@ void LookupTable::forEachInterval(Visit visit) const {
     const uint32_t first = marked(prefix) ? ownFirst(prefix) : next;
     const uint32_t end = marked(prefix) ? ownEnd(prefix) : next + (prefixBounds_[q].first == high ? 1 : 0);
     for (uint32_t i = first; i < end; ++i) {
-      visit(IntervalTexts{high | lowStarts_[i], textAt(answers_[i].country), textAt(answers_[i].area)});
+      visit(IntervalTexts{high | lowStarts_[i], textChars(answers_[i].country), textChars(answers_[i].area)});
     }
     next = end;
   }

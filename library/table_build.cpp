@@ -78,9 +78,9 @@ struct Piece {
 // The texts of a record as an answer holds them (packText), measured
 // through the zero byte map; also the furthest text made, whose end is the
 // end of the texts that the table keeps.
-class PackedTexts {
+class TextPacker {
  public:
-  explicit PackedTexts(const ZeroByteMap& zeros) : zeros_(zeros) {}
+  explicit TextPacker(const ZeroByteMap& zeros) : zeros_(zeros) {}
 
   bool measure(uint64_t at, uint32_t* length) const { return zeros_.lengthAt(at, length); }
   uint32_t areaText(TextForm, uint32_t at, uint32_t length) {
@@ -125,7 +125,7 @@ class TargetMemo {
     std::fill_n(targets_, kSlots, kNoTarget);
   }
 
-  bool textsOf(ByteSpan area, uint32_t target, PackedTexts& texts, Answer* out) {
+  bool textsOf(ByteSpan area, uint32_t target, TextPacker& texts, Answer* out) {
     const size_t slot = (target * 2654435761u) >> (32 - kSlotBits);
     if (targets_[slot] != target) {
       if (!decodeTargetWith(area, target, texts, &texts_[slot])) {
@@ -159,7 +159,7 @@ struct EntrySlice {
 // decodes with everything it names inside the image).
 class EntryReader {
  public:
-  EntryReader(const GazetView& view, PackedTexts& texts, TargetMemo& targets, const EntrySlice& slice,
+  EntryReader(const GazetView& view, TextPacker& texts, TargetMemo& targets, const EntrySlice& slice,
               bool firstFromZero)
       : area_(view.recordArea), texts_(texts), targets_(targets), index_(slice.index),
         count_(slice.count), end_(slice.to), position_(slice.from), firstFromZero_(firstFromZero) {
@@ -203,7 +203,7 @@ class EntryReader {
 
  private:
   ByteSpan area_;
-  PackedTexts& texts_;
+  TextPacker& texts_;
   TargetMemo& targets_;
   const uint8_t* index_;
   uint64_t count_, end_, position_;
@@ -435,7 +435,7 @@ struct PartCut {
   Part part;
   TableBuild::Room room{};
   size_t count = 0;       // intervals written, 0 for a damaged image
-  uint64_t furthest = 0;  // PackedTexts::furthest
+  uint64_t furthest = 0;  // TextPacker::furthest
 };
 
 // The parts of one build, which its threads take in turn.
@@ -483,7 +483,7 @@ void Cutter::run(void* argument) {
   PartQueue& q = *cutter.queue;
   for (unsigned i; (i = q.next.fetch_add(1, std::memory_order_relaxed)) < q.count;) {
     PartCut& c = q.cuts[i];
-    PackedTexts texts(*q.zeros);
+    TextPacker texts(*q.zeros);
     EntryReader spans(*q.view, texts, cutter.targets, c.part.spans, true);
     EntryReader details(*q.view, texts, cutter.targets, c.part.details, false);
     c.count = cutIntervals(spans, details, c.part, c.room);

@@ -1,6 +1,6 @@
 #include "lookup/address_input.h"
 
-#include "common/dotted_quad.h"
+#include "common/dotted_strict_parse.h"
 
 namespace gazet {
 namespace {
@@ -49,7 +49,7 @@ ReadAddress readAddress(std::string_view input, bool integers) {
   ReadAddress r;
   r.text = trimmed(input);
   if (r.text.empty()) r.kind = InputKind::kBlank;
-  else if (parseDottedQuad(r.text, &r.address)) r.kind = InputKind::kAddress;
+  else if (parseDottedStrict(r.text, &r.address)) r.kind = InputKind::kAddress;
   else if (integers && parseDecimal(r.text, &r.address)) r.kind = InputKind::kAddress;
   else if (looksLikeIpv6(r.text)) r.kind = InputKind::kIpv6;
   else r.kind = InputKind::kNotIpv4;

@@ -1,7 +1,7 @@
 #include "lookup/answer_writer.h"
 
 #include "common/console.h"
-#include "common/dotted_address.h"
+#include "common/dotted_format.h"
 #include "common/lossy_gbk.h"
 #include "lookup/control_escape.h"
 

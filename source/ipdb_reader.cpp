@@ -30,7 +30,7 @@ struct IpdbInput {
 
 // The id of a field text in the details' pool; false when the pool's 32-bit
 // byte count cannot take it.
-bool detailTextId(TextPool& pool, std::string_view text, uint32_t* id) {
+bool detailTextId(InternedTexts& pool, std::string_view text, uint32_t* id) {
   if (uint64_t(pool.totalBytes) + text.size() + 1 > UINT32_MAX &&
       findText(pool, text) == IdIndex::kNone) {
     return false;

@@ -89,13 +89,13 @@ class IdIndex {
   size_t count_ = 0;
 };
 
-struct TextPool {
-  TextPool() = default;
-  TextPool(TextPool&&) = default;
-  TextPool& operator=(TextPool&&) = default;
+struct InternedTexts {
+  InternedTexts() = default;
+  InternedTexts(InternedTexts&&) = default;
+  InternedTexts& operator=(InternedTexts&&) = default;
   // A copy keeps its texts in an arena of its own.
-  TextPool(const TextPool& other);
-  TextPool& operator=(const TextPool& other);
+  InternedTexts(const InternedTexts& other);
+  InternedTexts& operator=(const InternedTexts& other);
 
   HugePageVector<TextEntry> entries;
   IdIndex index;
@@ -104,8 +104,8 @@ struct TextPool {
 };
 
 struct LocationEntry {
-  uint32_t countryId = 0;     // TextPool id of the country text
-  uint32_t areaId = 0;        // TextPool id of the area text
+  uint32_t countryId = 0;     // InternedTexts id of the country text
+  uint32_t areaId = 0;        // InternedTexts id of the area text
   int32_t outputOffset = -1;  // gazet.dat builder: head of its latest full record
   int32_t outputFlag = 0;     // gazet.dat builder: 1 when that record inherits from its span
 };
@@ -119,16 +119,16 @@ struct LocationTable {
 
 struct Model {
   RangeTable ranges;
-  TextPool texts;
+  InternedTexts texts;
   LocationTable locations;
 };
 
 uint64_t hashText(std::string_view text);
 
 // The id of the text, adding it when it is new.
-uint32_t internText(TextPool& pool, std::string_view text);
+uint32_t internText(InternedTexts& pool, std::string_view text);
 // The id of the text, or IdIndex::kNone when the pool does not hold it.
-uint32_t findText(const TextPool& pool, std::string_view text);
+uint32_t findText(const InternedTexts& pool, std::string_view text);
 // The id of the pair of texts given by their pool ids, adding it when new.
 uint32_t internLocation(LocationTable& table, uint32_t countryId, uint32_t areaId);
 // The id of the (empty, empty) location, adding the empty text and the

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "common/dotted_quad.h"
+#include "common/dotted_strict_parse.h"
 
 extern "C" int gazetpy_parse_dotted_quad(const char* text, size_t length, uint32_t* address) {
-  return gazet::parseDottedQuad(std::string_view(text, length), address) ? 1 : 0;
+  return gazet::parseDottedStrict(std::string_view(text, length), address) ? 1 : 0;
 }

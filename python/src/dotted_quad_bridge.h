@@ -1,4 +1,4 @@
-/* The strict dotted-quad reader (common/dotted_quad.h) with C linkage. */
+/* The strict dotted-quad reader (common/dotted_strict_parse.h) with C linkage. */
 #ifndef GAZETPY_DOTTED_QUAD_BRIDGE_H
 #define GAZETPY_DOTTED_QUAD_BRIDGE_H
 
