@@ -103,12 +103,12 @@ void BM_PackLzma(benchmark::State& state) {
   if (!needRealData(state)) return;
   Bytes block;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(packPayload(ByteSpan(realData().payload), &block));
+    benchmark::DoNotOptimize(packBlock(ByteSpan(realData().payload), &block));
   }
   state.counters["stream"] = double(block.size() - kPackedHeadSize);
 }
 
-// liblzma alone, one call, the same settings as packPayload: raw LZMA1 without
+// liblzma alone, one call, the same settings as packBlock: raw LZMA1 without
 // an end marker, preset 9 with lc 3, lp 0, pb 2, BT4, nice length 64 and the
 // dictionary the payload's length.
 void BM_LiblzmaAlone(benchmark::State& state) {

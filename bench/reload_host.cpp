@@ -110,7 +110,7 @@ int unpackOnce(const char* path) {
   if (h.packedOffset + h.packedLength > fileSize) return 1;
   HugePageBuffer out = allocateHugePageBuffer(h.unpackedLength);
   ByteSpan block(file.get() + h.packedOffset, h.packedLength);
-  if (unpackPayload(block, out.get(), h.unpackedLength) != UnpackStatus::kOk) return 1;
+  if (unpackBlock(block, out.get(), h.unpackedLength) != UnpackStatus::kOk) return 1;
   std::printf("%.3f\n", millisecondsSince(start));
   return 0;
 }

@@ -55,7 +55,7 @@ TEST(Console, DiscardArgumentInAUtf8LocaleBecomesGbk) {
     const char* discard;
   } cases[] = {
       {"北京", "\xB1\xB1\xBE\xA9"},
-      // Mostly ASCII: the validity check once ran out of room for these.
+      // Mostly ASCII: the validity check widens each of these to 4 bytes.
       {"Microsoft公司", "Microsoft\xB9\xAB\xCB\xBE"},
       {"CZ88.NET", "CZ88.NET"},
       {"", ""},  // nothing to discard

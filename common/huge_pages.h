@@ -26,8 +26,7 @@ void adviseHugePages(void* data, size_t size);
 // `size` bytes, not cleared. From 512 KiB up they are whole huge pages: the
 // size rounded up to a multiple of 2 MiB, on a 2 MiB boundary and advised as
 // above: a table of that size that is filled anyway comes in cheaper by one
-// fault than by a fault for each 4 KiB (measured on a virtual machine: 9 us
-// a 4 KiB fault, 120 us a 2 MiB one), and no tail of ordinary pages stays
+// fault than by a fault for each 4 KiB, and no tail of ordinary pages stays
 // behind the huge ones (see takesWholeHugePages). Smaller blocks come from
 // the ordinary heap. Throws std::bad_alloc as new does. Free with the same
 // size.

@@ -152,7 +152,7 @@ Gazet6Status assembleGazet6Image(const Model6& model, bool useLzma, uint32_t bui
   if (useLzma) {
     const ByteSpan payload = ByteSpan(*image).subspan(kGazet6HeaderSize);
     Bytes block;
-    outcome->packCode = packPayload(payload, &block, progress);
+    outcome->packCode = packBlock(payload, &block, progress);
     if (outcome->packCode == kPackOk && block.size() < payload.size()) {
       header.packedFlag = 1;
       header.packedLength = uint32_t(block.size());

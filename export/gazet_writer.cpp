@@ -18,7 +18,7 @@ void packImage(HugePageBytes& image, GazetHeader& header, const PackWatch& watch
   Bytes block;
   PackOutcome outcome;
   outcome.plainSize = image.size();
-  outcome.code = packPayload(ByteSpan(image).subspan(kGazetHeaderSize), &block, watch.advanced);
+  outcome.code = packBlock(ByteSpan(image).subspan(kGazetHeaderSize), &block, watch.advanced);
   if (outcome.code == kPackOk && block.size() < payloadSize) {
     image.resize(kGazetHeaderSize + block.size());
     std::memcpy(image.data() + kGazetHeaderSize, block.data(), block.size());

@@ -50,7 +50,7 @@ void putRecords(const Model& model, uint8_t* dst) {
 }
 
 // The whole pool, also texts that only left-out records use.
-void putTexts(const TextPool& pool, uint8_t* offsets, uint8_t* area) {
+void putTexts(const InternedTexts& pool, uint8_t* offsets, uint8_t* area) {
   uint32_t at = 0;
   for (const TextEntry& e : pool.entries) {
     putU32(offsets, at);
@@ -64,7 +64,7 @@ void putTexts(const TextPool& pool, uint8_t* offsets, uint8_t* area) {
 }  // namespace
 
 WriteOutcome writeGbwryFile(const Model& model, const std::string& outputPath) {
-  const TextPool& pool = model.texts;
+  const InternedTexts& pool = model.texts;
   if (pool.entries.size() > kMaxTexts) return {WriteStatus::kTooManyTexts, outputPath, 0, 0};
 
   const uint32_t recordCount = countPlacedRecords(model.ranges);

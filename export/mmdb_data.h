@@ -44,7 +44,7 @@ class MmdbDataSection {
   enum class Kind : uint8_t { kString, kMap, kArray };
   struct Value {
     Kind kind;
-    uint32_t first;  // kString: the TextPool id; otherwise the first child in children_
+    uint32_t first;  // kString: the InternedTexts id; otherwise the first child in children_
     uint32_t count;  // children: two a pair for a map
   };
   static constexpr uint64_t kNotStored = UINT64_MAX;
@@ -54,8 +54,8 @@ class MmdbDataSection {
   void put(ValueId value);  // the value's own bytes, here
   void putOrPoint(ValueId value);
 
-  TextPool strings_;
-  std::vector<ValueId> stringValues_;  // by TextPool id
+  InternedTexts strings_;
+  std::vector<ValueId> stringValues_;  // by InternedTexts id
   std::vector<Value> values_;
   std::vector<uint32_t> children_;
   std::vector<uint32_t> pairChildren_;  // map()'s pairs, flattened

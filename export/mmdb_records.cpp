@@ -12,7 +12,7 @@ namespace {
 // Every text of the pool converted in one call: the texts joined by zero
 // bytes, which no text holds and which both charsets keep as they are.
 // Empty when a text is no GBK (the caller converts them one by one).
-std::vector<std::string> convertAll(const TextPool& pool) {
+std::vector<std::string> convertAll(const InternedTexts& pool) {
   std::string joined;
   joined.reserve(pool.totalBytes);
   for (const TextEntry& e : pool.entries) {
@@ -60,7 +60,7 @@ MmdbRecords::MmdbRecords(MmdbDataSection& data, const PlaceDetails* details)
   textValues_.assign(details->texts.entries.size(), notMade);
 }
 
-const std::vector<MmdbDataSection::ValueId>& MmdbRecords::utf8ValuesOf(const TextPool& gbkTexts) {
+const std::vector<MmdbDataSection::ValueId>& MmdbRecords::utf8ValuesOf(const InternedTexts& gbkTexts) {
   for (const ConvertedPool& c : converted_) {
     if (c.pool == &gbkTexts) return c.values;
   }
@@ -103,7 +103,7 @@ MmdbDataSection::ValueId MmdbRecords::textValue(TextValue kind, uint32_t placeTe
   return known;
 }
 
-MmdbDataSection::ValueId MmdbRecords::recordOf(const TextPool& texts, const LocationEntry& location,
+MmdbDataSection::ValueId MmdbRecords::recordOf(const InternedTexts& texts, const LocationEntry& location,
                                                uint32_t placeId) {
   const std::vector<ValueId>& utf8 = utf8ValuesOf(texts);
   const MmdbDataSection::Pair answer[] = {{country_, utf8[location.countryId]},

@@ -32,13 +32,13 @@ class MmdbRecords {
 
   // The value of the map of `location`, whose texts (GBK) are in `texts`,
   // with the fields of place `placeId` (kNoPlace: none).
-  MmdbDataSection::ValueId recordOf(const TextPool& texts, const LocationEntry& location,
+  MmdbDataSection::ValueId recordOf(const InternedTexts& texts, const LocationEntry& location,
                                     uint32_t placeId);
 
  private:
   using ValueId = MmdbDataSection::ValueId;
   // The UTF-8 values of every text of a pool of GBK texts, converted once.
-  const std::vector<ValueId>& utf8ValuesOf(const TextPool& gbkTexts);
+  const std::vector<ValueId>& utf8ValuesOf(const InternedTexts& gbkTexts);
   // A map of one pair, or kNoValue when the value is kNoValue.
   ValueId single(ValueId key, ValueId value);
   ValueId field(uint32_t placeText) { return placeTexts_[placeText]; }
@@ -55,7 +55,7 @@ class MmdbRecords {
   std::vector<ValueId> placeTexts_;  // by PlaceDetails text id; kNoValue for the empty text
   std::vector<std::array<ValueId, kTextValueCount>> textValues_;  // by PlaceDetails text id
   struct ConvertedPool {
-    const TextPool* pool;
+    const InternedTexts* pool;
     std::vector<ValueId> values;
   };
   std::vector<ConvertedPool> converted_;

@@ -21,7 +21,7 @@ constexpr uint64_t kMaxDataOffset = kNotMade - 1;
 // input without place fields) or each place of one model.
 class RecordOffsets {
  public:
-  RecordOffsets(MmdbDataSection& data, MmdbRecords& records, const TextPool& texts,
+  RecordOffsets(MmdbDataSection& data, MmdbRecords& records, const InternedTexts& texts,
                 const LocationTable& locations, const PlaceDetails* details)
       : data_(data), records_(records), texts_(texts), locations_(locations) {
     if (details != nullptr) byPlace_.assign(details->places.size(), {0, kNotMade});
@@ -65,7 +65,7 @@ class RecordOffsets {
 
   MmdbDataSection& data_;
   MmdbRecords& records_;
-  const TextPool& texts_;
+  const InternedTexts& texts_;
   const LocationTable& locations_;
   std::vector<uint32_t> byLocation_;
   std::vector<std::pair<uint32_t, uint32_t>> byPlace_;  // location, offset

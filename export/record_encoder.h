@@ -15,8 +15,8 @@ struct EncodedRecord {
   uint32_t start = 0;       // first address of the range
   uint32_t end = 0;         // last address, inclusive
   uint32_t locationId = 0;  // LocationTable id
-  uint32_t countryId = 0;   // TextPool id of the country text
-  uint32_t areaId = 0;      // TextPool id of the area text
+  uint32_t countryId = 0;   // InternedTexts id of the country text
+  uint32_t areaId = 0;      // InternedTexts id of the area text
   uint32_t offset = 0;      // area offset of the head byte (set by encodeRecord)
   uint32_t size = 0;        // bytes in the record area (set by encodeRecord)
 };

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "common/address6_text.h"
-#include "common/dotted_address.h"
+#include "common/dotted_format.h"
 #include "common/file_output.h"
 #include "common/huge_page_allocator.h"
 
@@ -58,7 +58,7 @@ char* put(char* out, std::string_view text) {
 // separator or a line end. The arena lays texts one after another, so the
 // texts are looked at as the few long spans they make, every byte without a
 // branch, which the compiler turns into vector steps.
-bool anyTextSplitsRows(const TextPool& pool) {
+bool anyTextSplitsRows(const InternedTexts& pool) {
   uint8_t found = 0;
   auto scan = [&found](const char* begin, const char* end) {
     for (const char* p = begin; p != end; ++p) found |= uint8_t((*p == '\t') | (*p == '\r') | (*p == '\n'));

@@ -147,7 +147,7 @@ void storedForm(Bytes file, const Address6* addresses) {
   // must then turn down.
   Bytes plain(file.begin(), file.begin() + kGazet6HeaderSize);
   plain.resize(kGazet6HeaderSize + h.unpackedLength);
-  if (unpackPayload(ByteSpan(file).subspan(kGazet6HeaderSize), plain.data() + kGazet6HeaderSize,
+  if (unpackBlock(ByteSpan(file).subspan(kGazet6HeaderSize), plain.data() + kGazet6HeaderSize,
                     h.unpackedLength) != UnpackStatus::kOk) {
     plain.clear();
   }

@@ -36,7 +36,7 @@ void read(const std::vector<uint8_t>& bytes, bool everything, Read* r) {
   r->outcome = readSource(image, "fuzz.ipdb", request, &r->model);
 }
 
-void checkTexts(const TextPool& pool) {
+void checkTexts(const InternedTexts& pool) {
   uint64_t total = 0;
   for (uint32_t id = 0; id < pool.entries.size(); ++id) {
     const std::string_view t = pool.entries[id].text;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/compiler.h"
 #include "gazetfmt/gazet6_record.h"
 
 namespace gazet {
@@ -61,8 +62,8 @@ namespace {
 
 // The number of low one bits of a.
 unsigned trailingOnes(Address6 a) {
-  if (a.low != UINT64_MAX) return unsigned(__builtin_ctzll(~a.low));
-  if (a.high != UINT64_MAX) return 64 + unsigned(__builtin_ctzll(~a.high));
+  if (a.low != UINT64_MAX) return countTrailingZeros(~a.low);
+  if (a.high != UINT64_MAX) return 64 + countTrailingZeros(~a.high);
   return 128;
 }
 
@@ -75,8 +76,8 @@ Address6 shiftRight(Address6 a, unsigned n) {
 
 // Bytes that hold a: 0 for 0.
 unsigned byteWidth(Address6 a) {
-  if (a.high != 0) return 16 - unsigned(__builtin_clzll(a.high)) / 8;
-  if (a.low != 0) return 8 - unsigned(__builtin_clzll(a.low)) / 8;
+  if (a.high != 0) return 16 - countLeadingZeros(a.high) / 8;
+  if (a.low != 0) return 8 - countLeadingZeros(a.low) / 8;
   return 0;
 }
 

@@ -22,6 +22,7 @@
 
 #include "common/address6.h"
 #include "common/coding.h"
+#include "common/compiler.h"
 #include "gazetfmt/gazet_format.h"
 
 namespace gazet {
@@ -102,7 +103,7 @@ inline Address6 getStart6(const uint8_t* p, unsigned n, bool sixteen) {
     p = bytes;
   }
   // Network order is big-endian: the little-endian halves, byte-swapped.
-  const uint64_t high = __builtin_bswap64(getU64(p)), low = __builtin_bswap64(getU64(p + 8));
+  const uint64_t high = byteSwap64(getU64(p)), low = byteSwap64(getU64(p + 8));
   // The top b bytes of a half (b from 0 to 8).
   auto top = [](unsigned b) { return b == 0 ? 0 : ~uint64_t(0) << (64 - 8 * b); };
   return Address6{high & top(n < 8 ? n : 8), low & top(n <= 8 ? 0 : n - 8)};
@@ -151,7 +152,7 @@ inline Address6 subtractAddress6(Address6 a, Address6 b) {
 }
 
 // A record of gazet6.dat as decoded: the kind that lays out its texts (for
-// kind 4 its target's), the texts as TextRefs into the record area, and
+// kind 4 its target's), the texts as DecodedTexts into the record area, and
 // its own head and length.
 struct DecodedRecord6 : RecordTexts {
   RecordHead head;

@@ -45,21 +45,21 @@ namespace record6_detail {
 // `measure(at, &length)`: false when no terminator follows it inside the
 // area.
 template <typename Measure>
-bool readPart(ByteSpan area, TextForm form, uint64_t* pos, Measure& measure, TextRef* out) {
+bool readPart(ByteSpan area, TextForm form, uint64_t* pos, Measure& measure, DecodedText* out) {
   if (form == TextForm::kInline) {
     uint32_t length = 0;
     if (*pos >= area.size() || !measure(*pos, &length)) return false;
-    *out = TextRef{form, uint32_t(*pos), length};
+    *out = DecodedText{form, uint32_t(*pos), length};
     *pos += uint64_t(length) + 1;
   } else if (form == TextForm::kRef) {
     if (!fits(area, *pos, kArea6RefSize)) return false;
     const uint32_t target = getU32(area.data() + *pos);
     uint32_t length = 0;
     if (target >= *pos || !measure(target, &length)) return false;
-    *out = TextRef{form, target, length};
+    *out = DecodedText{form, target, length};
     *pos += kArea6RefSize;
   } else {
-    *out = TextRef{form, 0, 0};
+    *out = DecodedText{form, 0, 0};
   }
   return true;
 }

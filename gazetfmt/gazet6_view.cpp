@@ -5,7 +5,7 @@
 namespace gazet {
 namespace {
 
-bool takenFromSpan(const TextRef& text) { return text.form == TextForm::kSpan; }
+bool takenFromSpan(const DecodedText& text) { return text.form == TextForm::kSpan; }
 
 // The entry that covers the address: the last one whose start is not above
 // it (else the first, which with `coversBelow` also covers the addresses

@@ -116,14 +116,14 @@ constexpr KindsByForms kKindsByForms = invertLayouts();
 
 namespace {
 
-// The texts of a decoded record as TextRefs, measured in the area's bytes.
-struct TextRefs {
+// The texts of a decoded record as DecodedTexts, measured in the area's bytes.
+struct TextLocator {
   ByteSpan area;
   bool measure(uint64_t at, uint32_t* length) const {
     return record_decoder_detail::measureText(area.data(), area.size(), at, length);
   }
-  TextRef areaText(TextForm form, uint32_t at, uint32_t length) const { return {form, at, length}; }
-  TextRef formText(TextForm form) const { return {form, 0, 0}; }
+  DecodedText areaText(TextForm form, uint32_t at, uint32_t length) const { return {form, at, length}; }
+  DecodedText formText(TextForm form) const { return {form, 0, 0}; }
 };
 
 }  // namespace
@@ -133,7 +133,7 @@ bool decodeRecord(ByteSpan area, uint32_t offset, DecodedRecord* out) {
   if (!decodeRecordFrame(area, offset, &frame)) return false;
   out->head = frame.head;
   out->length = frame.length;
-  TextRefs texts{area};
+  TextLocator texts{area};
   RecordTexts* own = out;
   if (frame.head.kind != kRecordRef) {
     out->kind = frame.head.kind;

@@ -209,7 +209,7 @@ inline uint8_t lengthWidthFor(uint32_t length) {
 
 // One text of a decoded record: where it lies in the record area, or that it
 // is empty, inherited from the span, or the unknown location.
-struct TextRef {
+struct DecodedText {
   TextForm form = TextForm::kEmpty;
   uint32_t areaOffset = 0;  // first byte of the text (kInline, kRef)
   uint32_t length = 0;      // its bytes before the NUL, measured by the check (kInline, kRef)
@@ -219,8 +219,8 @@ struct TextRef {
 // target's).
 struct RecordTexts {
   uint8_t kind = 0;
-  TextRef country;
-  TextRef area;
+  DecodedText country;
+  DecodedText area;
 };
 
 struct DecodedRecord : RecordTexts {

@@ -144,7 +144,7 @@ TEST(GazetFormat, DecodeRecordReadsEveryKindAsItsNameSays) {
     DecodedRecord r;
     ASSERT_TRUE(decodeRecord(ByteSpan(area), 8, &r));
     EXPECT_EQ(r.kind, c.kind);
-    auto expect = [](const TextRef& text, F form, uint32_t inlineAt, uint32_t inlineLength,
+    auto expect = [](const DecodedText& text, F form, uint32_t inlineAt, uint32_t inlineLength,
                      uint32_t refAt, uint32_t refLength) {
       EXPECT_EQ(text.form, form);
       const bool inArea = form == F::kInline || form == F::kRef;

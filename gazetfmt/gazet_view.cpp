@@ -9,7 +9,7 @@ bool indexInside(ByteSpan image, uint32_t offset, uint64_t count) {
   return fits(image, offset, count * kIndexEntrySize);
 }
 
-bool takenFromSpan(const TextRef& text) { return text.form == TextForm::kSpan; }
+bool takenFromSpan(const DecodedText& text) { return text.form == TextForm::kSpan; }
 
 // Position of the last entry whose start is not above the address, or 0.
 template <typename EntryAt>

@@ -32,8 +32,8 @@ bool openGazetView(ByteSpan plainImage, GazetView* out);
 // The answer for one address: each text is kUnknown (the reader's text for
 // the unknown location), kEmpty, or an inline text at an area offset.
 struct ResolvedLocation {
-  TextRef country{TextForm::kUnknown, 0};
-  TextRef area{TextForm::kEmpty, 0};
+  DecodedText country{TextForm::kUnknown, 0};
+  DecodedText area{TextForm::kEmpty, 0};
 };
 
 // Resolves an address the way every reader of the format must. False when a

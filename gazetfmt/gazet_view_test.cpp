@@ -74,7 +74,7 @@ Image sampleImage() {
 std::string answer(const GazetView& view, uint32_t address) {
   ResolvedLocation r;
   if (!resolveAddress(view, address, &r)) return "<undecodable>";
-  auto text = [&](const TextRef& t) {
+  auto text = [&](const DecodedText& t) {
     if (t.form == TextForm::kUnknown) return std::string("?");
     if (t.form == TextForm::kEmpty) return std::string();
     return std::string(textAt(view.recordArea, t.areaOffset));

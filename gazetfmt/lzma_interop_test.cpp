@@ -70,9 +70,9 @@ TEST(LzmaInterop, EveryFixturePackedAsTheWriterPacksUnpacksToItsPayload) {
     SCOPED_TRACE(f.name);
     ASSERT_FALSE(f.payload.empty());
     Bytes block;
-    ASSERT_EQ(packPayload(ByteSpan(f.payload), &block), kPackOk);
+    ASSERT_EQ(packBlock(ByteSpan(f.payload), &block), kPackOk);
     Bytes out(f.payload.size());
-    ASSERT_EQ(unpackPayload(ByteSpan(block), out.data(), out.size()), UnpackStatus::kOk);
+    ASSERT_EQ(unpackBlock(ByteSpan(block), out.data(), out.size()), UnpackStatus::kOk);
     EXPECT_EQ(out, f.payload);
   }
 }

@@ -16,7 +16,7 @@ bool PackedHead::decodeFrom(ByteSpan block, PackedHead* out) {
   return true;
 }
 
-UnpackStatus unpackPayload(ByteSpan block, uint8_t* out, size_t outLength) {
+UnpackStatus unpackBlock(ByteSpan block, uint8_t* out, size_t outLength) {
   PackedHead head;
   if (!PackedHead::decodeFrom(block, &head)) return UnpackStatus::kDecodeError;
   return unpackLzma(head.properties, block.subspan(kPackedHeadSize), out, outLength);

@@ -33,11 +33,11 @@ static_assert(PackedHead::kPayloadLengthAt + 8 == kPackedHeadSize);
 // the payload's length with one byte to spare (the filter byte of the
 // classic in-memory format): a payload under 15 bytes never fits. The codes
 // are those of packLzma; `block` is empty unless packing succeeds.
-PackCode packPayload(ByteSpan payload, Bytes* block, const PackProgress& progress = nullptr);
+PackCode packBlock(ByteSpan payload, Bytes* block, const PackProgress& progress = nullptr);
 
 // Unpacks a block into exactly `outLength` bytes at `out`, with the
 // properties from its head (unpackLzma). kDecodeError when the block is
 // shorter than its head.
-UnpackStatus unpackPayload(ByteSpan block, uint8_t* out, size_t outLength);
+UnpackStatus unpackBlock(ByteSpan block, uint8_t* out, size_t outLength);
 
 }  // namespace gazet

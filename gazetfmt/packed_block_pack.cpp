@@ -11,7 +11,7 @@ constexpr size_t kFilterByteRoom = 1;
 
 }  // namespace
 
-PackCode packPayload(ByteSpan payload, Bytes* block, const PackProgress& progress) {
+PackCode packBlock(ByteSpan payload, Bytes* block, const PackProgress& progress) {
   block->clear();
   const uint64_t size = payload.size();
   // Refused before the block's room is taken.

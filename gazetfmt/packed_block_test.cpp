@@ -12,7 +12,7 @@ namespace {
 TEST(PackedBlock, CarriesPropertiesAndLengthAndUnpacks) {
   Bytes payload = samplePayload(50000);
   Bytes block;
-  ASSERT_EQ(packPayload(ByteSpan(payload), &block), kPackOk);
+  ASSERT_EQ(packBlock(ByteSpan(payload), &block), kPackOk);
   ASSERT_GT(block.size(), kPackedHeadSize);
   EXPECT_LT(block.size(), payload.size());
   // The head of the classic stand-alone format: properties, then the length.
@@ -26,7 +26,7 @@ TEST(PackedBlock, CarriesPropertiesAndLengthAndUnpacks) {
   EXPECT_EQ(head.properties[0], 0x5D);
   EXPECT_EQ(head.payloadLength, 50000u);
   Bytes out(payload.size());
-  ASSERT_EQ(unpackPayload(ByteSpan(block), out.data(), out.size()), UnpackStatus::kOk);
+  ASSERT_EQ(unpackBlock(ByteSpan(block), out.data(), out.size()), UnpackStatus::kOk);
   EXPECT_EQ(out, payload);
 }
 
@@ -51,24 +51,24 @@ TEST(PackedBlock, HeadRoundTrip) {
 TEST(PackedBlock, RefusalsKeepTheirCodes) {
   Bytes block{1, 2, 3};
   Bytes tiny(13, 'x');
-  EXPECT_EQ(packPayload(ByteSpan(tiny), &block), kPackNoRoom);
+  EXPECT_EQ(packBlock(ByteSpan(tiny), &block), kPackNoRoom);
   EXPECT_TRUE(block.empty());
   Bytes noise = noisePayload(4096);
-  EXPECT_EQ(packPayload(ByteSpan(noise), &block), kPackNoRoom);
+  EXPECT_EQ(packBlock(ByteSpan(noise), &block), kPackNoRoom);
   EXPECT_TRUE(block.empty());
 }
 
 TEST(PackedBlock, UnpackTakesThePropertiesFromTheHead) {
   Bytes payload = samplePayload(20000);
   Bytes block;
-  ASSERT_EQ(packPayload(ByteSpan(payload), &block), kPackOk);
+  ASSERT_EQ(packBlock(ByteSpan(payload), &block), kPackOk);
   Bytes out(payload.size());
   Bytes bad = block;
   bad[0] = 225;
-  EXPECT_EQ(unpackPayload(ByteSpan(bad), out.data(), out.size()), UnpackStatus::kBadProperties);
-  EXPECT_EQ(unpackPayload(ByteSpan(block).subspan(0, block.size() - 20), out.data(), out.size()),
+  EXPECT_EQ(unpackBlock(ByteSpan(bad), out.data(), out.size()), UnpackStatus::kBadProperties);
+  EXPECT_EQ(unpackBlock(ByteSpan(block).subspan(0, block.size() - 20), out.data(), out.size()),
             UnpackStatus::kDecodeError);
-  EXPECT_EQ(unpackPayload(ByteSpan(block).subspan(0, kPackedHeadSize - 1), out.data(), out.size()),
+  EXPECT_EQ(unpackBlock(ByteSpan(block).subspan(0, kPackedHeadSize - 1), out.data(), out.size()),
             UnpackStatus::kDecodeError);
 }
 

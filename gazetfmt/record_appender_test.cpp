@@ -97,7 +97,7 @@ TEST(RecordAppender, EveryKindRoundTripsThroughTheDecoder) {
     const KindLayout layout = kindLayout(d.kind);
     EXPECT_EQ(d.country.form, layout.country);
     EXPECT_EQ(d.area.form, layout.area);
-    auto text = [&](const TextRef& t) {
+    auto text = [&](const DecodedText& t) {
       return t.form == TextForm::kInline || t.form == TextForm::kRef
                  ? std::string(textAt(area, t.areaOffset))
                  : std::string();

@@ -1,7 +1,7 @@
 // The checked decoding of one record, inline: a load decodes every record
 // of an image, so the few instructions of a record matter more than the
 // calls around them. The rules are written once, over a caller's own form
-// of a text (decodeBodyWith): decodeRecord (gazet_format.h) makes TextRefs
+// of a text (decodeBodyWith): decodeRecord (gazet_format.h) makes DecodedTexts
 // with the texts measured word by word, and the library's table build makes
 // its packed texts from the same code.
 #pragma once
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/compiler.h"
 #include "gazetfmt/gazet_format.h"
 
 namespace gazet {
@@ -20,14 +21,14 @@ namespace record_decoder_detail {
 inline bool measureText(const uint8_t* data, uint64_t size, uint64_t pos, uint32_t* length) {
   uint64_t i = pos;
   // Nearly every text ends within 16 bytes: one test for both words then
-  // keeps the branch predictable (four words measured slower).
+  // keeps the branch predictable.
   if (size >= 16 && i <= size - 16) {
     uint64_t w0, w1;
     std::memcpy(&w0, data + i, 8);
     std::memcpy(&w1, data + i + 8, 8);
     uint64_t m0 = zeroByteMask(w0), m1 = zeroByteMask(w1);
     if ((m0 | m1) != 0) {
-      unsigned at = m0 != 0 ? unsigned(__builtin_ctzll(m0)) / 8 : 8 + unsigned(__builtin_ctzll(m1)) / 8;
+      unsigned at = m0 != 0 ? countTrailingZeros(m0) / 8 : 8 + countTrailingZeros(m1) / 8;
       *length = at;
       return true;
     }
@@ -38,7 +39,7 @@ inline bool measureText(const uint8_t* data, uint64_t size, uint64_t pos, uint32
     std::memcpy(&word, data + i, 8);
     if (uint64_t m = zeroByteMask(word)) {
       // little-endian: the first byte in memory is the low byte
-      uint64_t at = i + unsigned(__builtin_ctzll(m)) / 8;
+      uint64_t at = i + countTrailingZeros(m) / 8;
       *length = uint32_t(at - pos);
       return true;
     }
@@ -58,7 +59,7 @@ inline bool measureText(const uint8_t* data, uint64_t size, uint64_t pos, uint32
 // and made by `texts.areaText(form, offset, length)`; the others by
 // `texts.formText(form)`.
 template <TextForm Form, typename Texts, typename Text>
-[[gnu::always_inline]] inline bool readTextPart(const uint8_t* data, uint64_t size, uint64_t* pos,
+GAZET_ALWAYS_INLINE inline bool readTextPart(const uint8_t* data, uint64_t size, uint64_t* pos,
                                                 Texts& texts, Text* out) {
   if constexpr (Form == TextForm::kInline) {
     uint32_t length = 0;
@@ -84,7 +85,7 @@ template <TextForm Form, typename Texts, typename Text>
 // are known when the code is made, so a record costs one jump on its kind
 // and none on the forms of its texts.
 template <uint8_t Kind, typename Texts, typename Pair>
-[[gnu::always_inline]] inline bool readBodyOfKind(const uint8_t* data, uint64_t size, uint64_t body,
+GAZET_ALWAYS_INLINE inline bool readBodyOfKind(const uint8_t* data, uint64_t size, uint64_t body,
                                                   Texts& texts, Pair* out) {
   constexpr KindLayout layout = kLayouts[Kind];
   return readTextPart<layout.country>(data, size, &body, texts, &out->country) &&
@@ -131,7 +132,7 @@ struct RecordFrame {
 
 // The frame of the record at `offset`: false unless the head and the length
 // lie inside the area and the length takes at most 4 bytes.
-[[gnu::always_inline]] inline bool decodeRecordFrame(ByteSpan area, uint32_t offset, RecordFrame* out) {
+GAZET_ALWAYS_INLINE inline bool decodeRecordFrame(ByteSpan area, uint32_t offset, RecordFrame* out) {
   const uint8_t* data = area.data();
   const uint64_t size = area.size();
   if (offset >= size) return false;

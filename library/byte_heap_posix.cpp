@@ -1,16 +1,15 @@
 // File bytes, images and the tables of a load are written whole right after
 // they are allocated. In a fresh process every first touch of a 4 KiB page
-// costs a fault (about 9 us on a virtual machine: some 1,500 of them for a
-// load of the real data). So the large blocks are mappings of their own
-// that start on a 2 MiB boundary, their whole 2 MiB stretches advised for
-// huge pages, where one fault brings in 2 MiB. The ragged end keeps
+// costs a fault, and a load touches many. So the large blocks are mappings
+// of their own that start on a 2 MiB boundary, their whole 2 MiB stretches
+// advised for huge pages, where one fault brings in 2 MiB. The ragged end keeps
 // ordinary pages, so that a block holds no more memory than the pages it
 // uses, for as long as the host keeps the data (the tool's tables, which
 // live for one run, are rounded up to whole huge pages instead); a shrink
 // gives back the pages behind the new end. Small blocks come from the C
 // heap. (Aligned blocks of the C heap, as allocateHugePageMemory takes them,
-// were as fast in a fresh process but made a load repeated in one process
-// slower by a fifth, and cannot give back a tail.)
+// make a load repeated in one process slower, and cannot give back a
+// tail.)
 #include <sys/mman.h>
 
 #include <cstdint>

@@ -25,7 +25,7 @@ LoadStatus unpackPacked(const OwnedBytes& file, const GazetHeader& h, OwnedBytes
   if (!image->allocate(size_t(p + u))) return LoadStatus::kNoMemory;
   uint8_t* out = image->data.get();
   ByteSpan block(file.data.get() + p, size_t(c));
-  const LoadStatus unpacked = loadStatusOf(unpackPayload(block, out + p, size_t(u)));
+  const LoadStatus unpacked = loadStatusOf(unpackBlock(block, out + p, size_t(u)));
   if (unpacked != LoadStatus::kLoaded) {
     *image = OwnedBytes();
     return unpacked;

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 
+#include "common/compiler.h"
+
 namespace gazet {
 
-[[gnu::format(printf, 3, 4)]] void formatText(char* out, size_t size, const char* format, ...);
+GAZET_PRINTF_LIKE(3, 4) void formatText(char* out, size_t size, const char* format, ...);
 
 }  // namespace gazet

@@ -3,8 +3,9 @@
 // the platform's part in library_shell_<system>.cpp.
 #include <cstring>
 
+#include "common/compiler.h"
 #include "common/executable_folder_system.h"
-#include "library/dotted_text.h"
+#include "library/dotted_lenient_parse.h"
 #include "library/heap.h"
 #include "library/include/rarudideza.h"
 #include "library/library_shell.h"
@@ -64,7 +65,7 @@ const LoadedData* loaded() {
 // runs the few instructions below and nothing else: random lookups wait for
 // memory, and the fewer instructions each takes, the more of them the
 // processor keeps in flight at once.
-[[gnu::noinline]] const LocationResult* lookUpUnloaded(uint32_t address) {
+GAZET_NOINLINE const LocationResult* lookUpUnloaded(uint32_t address) {
   const LoadedData* data = loaded();
   if (data == nullptr) return &gState.notLoaded;
   data->table.copyTexts(address, gCountry, gArea);
@@ -118,7 +119,7 @@ bool reloadDefault() { return reloadDefaultOn(1); }
 extern "C" {
 
 const LocationResult* _GetAddress(const char* dottedAddress) {
-  return gazet::lookUp(gazet::addressFromDottedText(dottedAddress));
+  return gazet::lookUp(gazet::parseDottedLenient(dottedAddress));
 }
 
 const LocationResult* GetAddressInt(uint32_t address) { return gazet::lookUp(address); }

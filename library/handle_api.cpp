@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/address6_text.h"
-#include "common/dotted_quad.h"
+#include "common/dotted_strict_parse.h"
 #include "common/gazet_version.h"
 #include "library/data_file.h"
 #include "library/database.h"
@@ -72,7 +72,7 @@ int gazet_lookup(const gazet_db* db, uint32_t address, gazet_answer* answer) {
 int gazet_lookup_text(const gazet_db* db, const char* dotted, gazet_answer* answer) {
   if (db == nullptr || answer == nullptr || dotted == nullptr) return GAZET_BAD_ARGUMENT;
   uint32_t address = 0;
-  if (gazet::parseDottedQuad(dotted, &address)) return gazet_lookup(db, address, answer);
+  if (gazet::parseDottedStrict(dotted, &address)) return gazet_lookup(db, address, answer);
   // An IPv4-mapped IPv6 text names an IPv4 address too.
   gazet::Address6 a;
   if (!gazet::parseAddress6(dotted, std::strlen(dotted), &a) || !gazet::isMappedIpv4(a)) return GAZET_BAD_ADDRESS;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/address6_text.h"
-#include "common/dotted_quad.h"
+#include "common/dotted_strict_parse.h"
 #include "gazetfmt/gazet6_format.h"
 #include "library/database.h"
 #include "library/heap.h"
@@ -95,7 +95,7 @@ int gazet_lookup_text6(const gazet_db* db, const char* text, gazet_answer6* answ
   const size_t length = std::strlen(text);
   gazet::Address6 a;
   uint32_t v4 = 0;
-  if (gazet::parseDottedQuad(std::string_view(text, length), &v4)) {
+  if (gazet::parseDottedStrict(std::string_view(text, length), &v4)) {
     a = gazet::mappedAddress(v4);
   } else if (!gazet::parseAddress6(text, length, &a)) {
     return GAZET_BAD_ADDRESS;

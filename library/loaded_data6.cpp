@@ -20,7 +20,7 @@ LoadStatus unpackedImage(const OwnedBytes& file, const Gazet6Header& h, OwnedByt
   if (!image->allocate(kGazet6HeaderSize + size_t(h.unpackedLength))) return LoadStatus::kNoMemory;
   uint8_t* out = image->data.get();
   const UnpackStatus unpacked =
-      unpackPayload(ByteSpan(file.data.get() + kGazet6HeaderSize, h.packedLength), out + kGazet6HeaderSize,
+      unpackBlock(ByteSpan(file.data.get() + kGazet6HeaderSize, h.packedLength), out + kGazet6HeaderSize,
                     h.unpackedLength);
   if (unpacked != UnpackStatus::kOk) {
     *image = OwnedBytes();

@@ -3,16 +3,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/compiler.h"
+
 namespace gazet {
 
 // The lines of both texts of an answer, first and last byte.
 inline void LookupTable::prefetchTexts(const Answer& a) const {
   const uint8_t* country = texts_.data + textOffset(a.country);
   const uint8_t* area = texts_.data + textOffset(a.area);
-  __builtin_prefetch(country);
-  __builtin_prefetch(country + (a.country >> kTextOffsetBits));
-  __builtin_prefetch(area);
-  __builtin_prefetch(area + (a.area >> kTextOffsetBits));
+  GAZET_PREFETCH(country);
+  GAZET_PREFETCH(country + (a.country >> kTextOffsetBits));
+  GAZET_PREFETCH(area);
+  GAZET_PREFETCH(area + (a.area >> kTextOffsetBits));
 }
 
 namespace {
@@ -69,7 +71,7 @@ void LookupTable::findMany(const uint32_t* addresses, size_t count, bool range, 
       for (size_t j = 0; j < g.searched; ++j) {
         Searched& p = g.pending[j];
         const uint32_t position = halve(starts, p.range, addresses[at + p.k]);
-        __builtin_prefetch(answers_.data + position);
+        GAZET_PREFETCH(answers_.data + position);
         p.range.first = position;
       }
     }
@@ -102,9 +104,9 @@ void LookupTable::findMany(const uint32_t* addresses, size_t count, bool range, 
       const size_t n = count - at < kGroup ? count - at : kGroup;
       for (size_t k = 0; k < n; ++k) {
         const uint32_t q = addresses[at + k] >> kLowBits;
-        __builtin_prefetch(prefixAnswer_.data + q);
+        GAZET_PREFETCH(prefixAnswer_.data + q);
         // A marked prefix's bounds are rarely needed (fillRange).
-        if (range && !markedAt(q)) __builtin_prefetch(prefixBounds_.data + q);
+        if (range && !markedAt(q)) GAZET_PREFETCH(prefixBounds_.data + q);
       }
     }
   }

@@ -37,6 +37,7 @@
 #include <utility>
 
 #include "common/coding.h"
+#include "common/compiler.h"
 #include "gazetfmt/gazet_view.h"
 #include "library/include/rarudideza.h"
 #include "library/owned_bytes.h"
@@ -195,10 +196,10 @@ class LookupTable {
   uint32_t ownEnd(const Answer& prefix) const;
   void fillRange(uint32_t address, const Answer& prefix, uint32_t position, gazet_answer* out) const;
   void fillTexts(const Answer& a, gazet_answer* out) const;
-  const char* textAt(uint32_t text) const { return reinterpret_cast<const char*>(texts_.data + textOffset(text)); }
+  const char* textChars(uint32_t text) const { return reinterpret_cast<const char*>(texts_.data + textOffset(text)); }
   size_t textLength(uint32_t text) const {
     const uint32_t length = text >> kTextOffsetBits;
-    return length != kLongTextLength ? length : std::strlen(textAt(text));
+    return length != kLongTextLength ? length : std::strlen(textChars(text));
   }
   void prefetchTexts(const Answer& a) const;
   static void copyText(const uint8_t* texts, uint32_t text, char* dst);
@@ -308,8 +309,8 @@ inline uint32_t LookupTable::halve(const uint16_t* starts, StartRange range, uin
 inline void LookupTable::prefetchStarts(StartRange range) const {
   const uint16_t* base = lowStarts_.data + range.first;
   const uint32_t fetched = range.count < kFetchedStarts ? range.count : kFetchedStarts;
-  for (uint32_t i = 0; i < fetched; i += 32) __builtin_prefetch(base + i);
-  if (fetched != 0) __builtin_prefetch(base + fetched - 1);
+  for (uint32_t i = 0; i < fetched; i += 32) GAZET_PREFETCH(base + i);
+  if (fetched != 0) GAZET_PREFETCH(base + fetched - 1);
 }
 
 // halve, with the lines of the range asked for together first: the search
@@ -318,8 +319,8 @@ inline void LookupTable::prefetchStarts(StartRange range) const {
 inline uint32_t LookupTable::searchStarts(StartRange range, uint32_t address) const {
   prefetchStarts(range);
   if (range.count <= kFetchedAnswers) {
-    __builtin_prefetch(answers_.data + (range.first > 0 ? range.first - 1 : 0));
-    __builtin_prefetch(answers_.data + range.first + range.count - 1);
+    GAZET_PREFETCH(answers_.data + (range.first > 0 ? range.first - 1 : 0));
+    GAZET_PREFETCH(answers_.data + range.first + range.count - 1);
   }
   return halve(lowStarts_.data, range, address);
 }
@@ -363,8 +364,8 @@ inline void LookupTable::fillRange(uint32_t address, const Answer& prefix, uint3
 }
 
 inline void LookupTable::fillTexts(const Answer& a, gazet_answer* out) const {
-  out->country = textAt(a.country);
-  out->area = textAt(a.area);
+  out->country = textChars(a.country);
+  out->area = textChars(a.area);
   out->country_length = textLength(a.country);
   out->area_length = textLength(a.area);
 }
@@ -444,7 +445,7 @@ void LookupTable::forEachInterval(Visit visit) const {
     const uint32_t first = marked(prefix) ? ownFirst(prefix) : next;
     const uint32_t end = marked(prefix) ? ownEnd(prefix) : next + (prefixBounds_[q].first == high ? 1 : 0);
     for (uint32_t i = first; i < end; ++i) {
-      visit(IntervalTexts{high | lowStarts_[i], textAt(answers_[i].country), textAt(answers_[i].area)});
+      visit(IntervalTexts{high | lowStarts_[i], textChars(answers_[i].country), textChars(answers_[i].area)});
     }
     next = end;
   }

@@ -1,5 +1,7 @@
 #include "library/table6.h"
 
+#include "common/compiler.h"
+
 namespace gazet {
 namespace {
 
@@ -12,8 +14,8 @@ constexpr size_t kSideBySide = 16;
 uint64_t descentKey(uint64_t q) { return q == UINT64_MAX ? q - 1 : q; }
 
 void prefetchLeaf(const Leaf6& leaf) {
-  __builtin_prefetch(leaf.key);
-  __builtin_prefetch(leaf.value);
+  GAZET_PREFETCH(leaf.key);
+  GAZET_PREFETCH(leaf.value);
 }
 
 // The keys of `n` addresses' high halves (at most kSideBySide).
@@ -29,7 +31,7 @@ void findKeys(const Table6& t, const Address6* a, size_t n, uint32_t* keys) {
     for (size_t k = 0; k < n; ++k) {
       m[k] = m[k] * kNode6Children + rank6(t.inner[l - 1][m[k]].key, q[k]);
       if (l > 1) {
-        __builtin_prefetch(&t.inner[l - 2][m[k]]);
+        GAZET_PREFETCH(&t.inner[l - 2][m[k]]);
       } else {
         prefetchLeaf(t.leaves[m[k]]);
       }
@@ -58,7 +60,7 @@ void findMembers(const Table6& t, GroupLookup* g, size_t n, uint32_t* members) {
     g[k].m = 0;
     g[k].level = groupLevels6(t, *g[k].group, g[k].perLevel);
     if (g[k].group->height > height) height = g[k].group->height;
-    if (g[k].group->height > 0) __builtin_prefetch(g[k].level);
+    if (g[k].group->height > 0) GAZET_PREFETCH(g[k].level);
     else prefetchLeaf(t.groupLeaves[g[k].group->leafAt]);
   }
   for (uint32_t l = height; l > 0; --l) {
@@ -66,7 +68,7 @@ void findMembers(const Table6& t, GroupLookup* g, size_t n, uint32_t* members) {
       if (g[k].group->height < l) continue;
       g[k].m = g[k].m * kNode6Children + rank6(g[k].level[g[k].m].key, descentKey(g[k].low));
       g[k].level += g[k].perLevel[l];
-      if (l > 1) __builtin_prefetch(&g[k].level[g[k].m]);
+      if (l > 1) GAZET_PREFETCH(&g[k].level[g[k].m]);
       else prefetchLeaf(t.groupLeaves[g[k].group->leafAt + g[k].m]);
     }
   }
@@ -105,8 +107,8 @@ void findIntervals6(const Table6& t, const Address6* addresses, size_t count, In
       out[done + k] = memberInterval6(t, keys[k], *grouped[j].group, members[j]);
     }
     for (size_t k = 0; k < n; ++k) {
-      __builtin_prefetch(text6At(t, countryOf(out[done + k].answer)));
-      __builtin_prefetch(text6At(t, areaOf(out[done + k].answer)));
+      GAZET_PREFETCH(text6At(t, countryOf(out[done + k].answer)));
+      GAZET_PREFETCH(text6At(t, areaOf(out[done + k].answer)));
     }
   }
 }

@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "common/address6.h"
+#include "common/compiler.h"
 #include "gazetfmt/gazet6_view.h"
 #include "library/owned_bytes.h"
 
@@ -115,7 +116,7 @@ inline uint32_t findKey6(const Table6& t, uint64_t high) {
   size_t m = 0;
   for (uint32_t l = t.height; l > 0; --l) m = m * kNode6Children + rank6(t.inner[l - 1][m].key, high);
   // The leaf's values are asked for with its keys, not after their rank.
-  __builtin_prefetch(t.leaves[m].value);
+  GAZET_PREFETCH(t.leaves[m].value);
   // The next leaf's first key, the leaf's last, is above the address's.
   return uint32_t(m * kLeaf6Keys + rank6(t.leaves[m].key, high) - 1);
 }

@@ -68,7 +68,7 @@ class TextPacker {
   // A decoded text as an answer holds it. False when memory is short, or
   // the texts named pass the area's size (references into the middle of
   // texts: a writer names whole texts only).
-  bool textOf(const TextRef& t, uint32_t* out) {
+  bool textOf(const DecodedText& t, uint32_t* out) {
     switch (t.form) {
       case TextForm::kInline:
       case TextForm::kRef: return place(t.areaOffset, t.length, out);
@@ -522,8 +522,8 @@ Table6Status buildTable6(const Gazet6View& view, Table6* out) {
   Entry6Reader spans(area, packer, targets, view.spanIndex, view.spanCount(), true);
   Entry6Reader details(area, packer, targets, view.detailIndex, view.detailCount(), false);
   Texts6 unknown;
-  packer.textOf(TextRef{TextForm::kUnknown, 0, 0}, &unknown.country);
-  packer.textOf(TextRef{}, &unknown.area);
+  packer.textOf(DecodedText{TextForm::kUnknown, 0, 0}, &unknown.country);
+  packer.textOf(DecodedText{}, &unknown.area);
   const Table6Status cut = cutIntervals(spans, details, unknown, maxIntervals, tree);
   if (cut != Table6Status::kBuilt) return packer.noMemory() ? Table6Status::kNoMemory : cut;
   if (!tree.finish(out)) return Table6Status::kNoMemory;

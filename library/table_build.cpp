@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/compiler.h"
 #include "gazetfmt/covering_answer.h"
 #include "gazetfmt/record_decoder.h"
 #include "library/lookup_table.h"
@@ -77,9 +78,9 @@ struct Piece {
 // The texts of a record as an answer holds them (packText), measured
 // through the zero byte map; also the furthest text made, whose end is the
 // end of the texts that the table keeps.
-class PackedTexts {
+class TextPacker {
  public:
-  explicit PackedTexts(const ZeroByteMap& zeros) : zeros_(zeros) {}
+  explicit TextPacker(const ZeroByteMap& zeros) : zeros_(zeros) {}
 
   bool measure(uint64_t at, uint32_t* length) const { return zeros_.lengthAt(at, length); }
   uint32_t areaText(TextForm, uint32_t at, uint32_t length) {
@@ -103,12 +104,12 @@ class PackedTexts {
 
 // The texts of the kind-4 targets met last, by target: the records of a
 // location that many ranges share are named by many references far back
-// in the area (in the real data 179,000 references to 10,000 targets), and
+// in the area, and
 // the target's head, body and text lengths are then read again from memory
 // that has long left the cache. A target's texts depend on the target alone
 // (decodeTargetWith), so a slot answers every later reference to it. One
-// slot a target, direct-mapped: 4096 of them (48 KiB) catch nine
-// references in ten.
+// slot a target, direct-mapped: 4096 of them (48 KiB) catch most
+// references.
 class TargetMemo {
   static constexpr unsigned kSlotBits = 12;
   static constexpr size_t kSlots = size_t(1) << kSlotBits;
@@ -124,7 +125,7 @@ class TargetMemo {
     std::fill_n(targets_, kSlots, kNoTarget);
   }
 
-  bool textsOf(ByteSpan area, uint32_t target, PackedTexts& texts, Answer* out) {
+  bool textsOf(ByteSpan area, uint32_t target, TextPacker& texts, Answer* out) {
     const size_t slot = (target * 2654435761u) >> (32 - kSlotBits);
     if (targets_[slot] != target) {
       if (!decodeTargetWith(area, target, texts, &texts_[slot])) {
@@ -158,7 +159,7 @@ struct EntrySlice {
 // decodes with everything it names inside the image).
 class EntryReader {
  public:
-  EntryReader(const GazetView& view, PackedTexts& texts, TargetMemo& targets, const EntrySlice& slice,
+  EntryReader(const GazetView& view, TextPacker& texts, TargetMemo& targets, const EntrySlice& slice,
               bool firstFromZero)
       : area_(view.recordArea), texts_(texts), targets_(targets), index_(slice.index),
         count_(slice.count), end_(slice.to), position_(slice.from), firstFromZero_(firstFromZero) {
@@ -169,7 +170,7 @@ class EntryReader {
   // entry does not decode or does not ascend. Inlined into the cut: through
   // a call, each piece went out to memory and back, and the cut waited for
   // it.
-  [[gnu::always_inline]] bool next(Piece* out) {
+  GAZET_ALWAYS_INLINE bool next(Piece* out) {
     if (position_ == end_) return false;
     const uint8_t* e = index_ + position_ * kIndexEntrySize;
     const uint32_t start = nextStart_;
@@ -202,7 +203,7 @@ class EntryReader {
 
  private:
   ByteSpan area_;
-  PackedTexts& texts_;
+  TextPacker& texts_;
   TargetMemo& targets_;
   const uint8_t* index_;
   uint64_t count_, end_, position_;
@@ -434,7 +435,7 @@ struct PartCut {
   Part part;
   TableBuild::Room room{};
   size_t count = 0;       // intervals written, 0 for a damaged image
-  uint64_t furthest = 0;  // PackedTexts::furthest
+  uint64_t furthest = 0;  // TextPacker::furthest
 };
 
 // The parts of one build, which its threads take in turn.
@@ -482,7 +483,7 @@ void Cutter::run(void* argument) {
   PartQueue& q = *cutter.queue;
   for (unsigned i; (i = q.next.fetch_add(1, std::memory_order_relaxed)) < q.count;) {
     PartCut& c = q.cuts[i];
-    PackedTexts texts(*q.zeros);
+    TextPacker texts(*q.zeros);
     EntryReader spans(*q.view, texts, cutter.targets, c.part.spans, true);
     EntryReader details(*q.view, texts, cutter.targets, c.part.details, false);
     c.count = cutIntervals(spans, details, c.part, c.room);

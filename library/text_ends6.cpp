@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/compiler.h"
+
 namespace gazet {
 namespace {
 
@@ -49,7 +51,7 @@ bool TextEnds6::map(ByteSpan area) {
   zeros[blocks] = 0;
   nextZero[blocks] = nextZero[blocks + 1] = kNone;
   for (size_t b = blocks; b-- > 0;) {
-    nextZero[b] = zeros[b] != 0 ? uint32_t(64 * b + unsigned(__builtin_ctzll(zeros[b]))) : nextZero[b + 1];
+    nextZero[b] = zeros[b] != 0 ? uint32_t(64 * b + countTrailingZeros(zeros[b])) : nextZero[b + 1];
   }
   zeros_ = zeros;
   nextZero_ = nextZero;

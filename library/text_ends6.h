@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "common/coding.h"
+#include "common/compiler.h"
 #include "library/owned_bytes.h"
 
 namespace gazet {
@@ -25,7 +26,7 @@ class TextEnds6 {
     const size_t block = size_t(pos >> 6);
     const uint64_t bits = zeros_[block] >> (pos & 63);
     if (bits != 0) {
-      *length = uint32_t(__builtin_ctzll(bits));
+      *length = uint32_t(countTrailingZeros(bits));
       return true;
     }
     const uint32_t next = nextZero_[block + 1];

@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/compiler.h"
+
 namespace gazet {
 namespace {
 
@@ -71,7 +73,7 @@ bool ZeroByteMap::lengthBeyond(size_t word, uint64_t pos, uint32_t* length) cons
   const uint64_t* words = this->words();
   for (; word < count_; ++word) {
     if (words[word] != 0) {
-      *length = uint32_t(64 * uint64_t(word) + uint64_t(__builtin_ctzll(words[word])) - pos);
+      *length = uint32_t(64 * uint64_t(word) + uint64_t(countTrailingZeros(words[word])) - pos);
       return true;
     }
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/coding.h"
+#include "common/compiler.h"
 #include "library/owned_bytes.h"
 
 namespace gazet {
@@ -37,7 +38,7 @@ class ZeroByteMap {
     const uint64_t* words = this->words();
     const uint64_t bits = words[word] >> shift | (words[word + 1] << 1) << (63 - shift);
     if (bits != 0) {
-      *length = uint32_t(__builtin_ctzll(bits));
+      *length = uint32_t(countTrailingZeros(bits));
       return true;
     }
     return lengthBeyond(word + 1, pos, length);

@@ -1,7 +1,7 @@
 #include "lookup/address_input.h"
 
 #include "common/address6_text.h"
-#include "common/dotted_quad.h"
+#include "common/dotted_strict_parse.h"
 
 namespace gazet {
 namespace {
@@ -37,7 +37,7 @@ ReadAddress readAddress(std::string_view input, bool integers) {
   ReadAddress r;
   r.text = trimmed(input);
   if (r.text.empty()) r.kind = InputKind::kBlank;
-  else if (parseDottedQuad(r.text, &r.address)) r.kind = InputKind::kAddress;
+  else if (parseDottedStrict(r.text, &r.address)) r.kind = InputKind::kAddress;
   else if (integers && parseDecimal(r.text, &r.address)) r.kind = InputKind::kAddress;
   else if (parseAddress6(r.text.data(), r.text.size(), &r.address6)) r.kind = InputKind::kAddress6;
   // A colon says the input was meant as IPv6, so that the message names the right family.

@@ -2,7 +2,7 @@
 
 #include "common/address6_text.h"
 #include "common/console.h"
-#include "common/dotted_address.h"
+#include "common/dotted_format.h"
 #include "common/lossy_gbk.h"
 #include "lookup/control_escape.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/address6_text.h"
 #include "common/console.h"
-#include "common/dotted_address.h"
+#include "common/dotted_format.h"
 #include "source/source_image.h"
 #include "source/source_reader.h"
 #include "tool/source_messages.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/compiler.h"
 #include "common/lossy_gbk.h"
 #include "source/ipdb_format.h"
 #include "source/ipdb_place.h"
@@ -29,7 +30,7 @@ struct IpdbInput {
 
 // The id of a field text in the details' pool; false when the pool's 32-bit
 // byte count cannot take it.
-bool detailTextId(TextPool& pool, std::string_view text, uint32_t* id) {
+bool detailTextId(InternedTexts& pool, std::string_view text, uint32_t* id) {
   if (uint64_t(pool.totalBytes) + text.size() + 1 > UINT32_MAX &&
       findText(pool, text) == IdIndex::kNone) {
     return false;
@@ -162,8 +163,8 @@ class ModelFeed {
     // A datum is some tens of bytes: its first two lines.
     if (uint64_t(offset) + 2 <= h.dataSize) {
       const uint8_t* datum = input_->file.data() + h.dataOffset + offset;
-      __builtin_prefetch(datum);
-      __builtin_prefetch(datum + 64);
+      GAZET_PREFETCH(datum);
+      GAZET_PREFETCH(datum + 64);
     }
     return kUnknown;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "common/address6.h"
+#include "common/compiler.h"
 #include "source/ipdb_format.h"
 
 namespace gazet {
@@ -67,7 +68,7 @@ const char* walkIpdbTrie(ByteSpan file, const IpdbHeader& h, uint32_t root, Leaf
       const uint32_t one = getBigU32(node + 4);
       // The bit-1 child is walked after the bit-0 subtree, which is often
       // a single leaf: its node is asked for now.
-      if (one < h.nodeCount) __builtin_prefetch(trie + uint64_t(one) * kIpdbNodeSize);
+      if (one < h.nodeCount) GAZET_PREFETCH(trie + uint64_t(one) * kIpdbNodeSize);
       stack[size++] = Step{one, s.depth + 1, withNextBit(s.prefix, s.depth)};
       s = Step{getBigU32(node), s.depth + 1, s.prefix};
     }

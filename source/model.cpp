@@ -22,13 +22,13 @@ void IdIndex::reserve(size_t count) {
   if (need > slots_.size()) grow(need);
 }
 
-TextPool::TextPool(const TextPool& other)
+InternedTexts::InternedTexts(const InternedTexts& other)
     : entries(other.entries), index(other.index), totalBytes(other.totalBytes) {
   for (TextEntry& e : entries) e.text = arena.copy(e.text);
 }
 
-TextPool& TextPool::operator=(const TextPool& other) {
-  if (this != &other) *this = TextPool(other);
+InternedTexts& InternedTexts::operator=(const InternedTexts& other) {
+  if (this != &other) *this = InternedTexts(other);
   return *this;
 }
 
@@ -54,12 +54,12 @@ uint64_t hashText(std::string_view text) {
   return h;
 }
 
-uint32_t findText(const TextPool& pool, std::string_view text) {
+uint32_t findText(const InternedTexts& pool, std::string_view text) {
   return pool.index.find(hashText(text),
                          [&](uint32_t id) { return pool.entries[id].text == text; });
 }
 
-uint32_t internText(TextPool& pool, std::string_view text) {
+uint32_t internText(InternedTexts& pool, std::string_view text) {
   uint32_t newId = uint32_t(pool.entries.size());
   uint32_t id = pool.index.findOrInsert(
       hashText(text), [&](uint32_t known) { return pool.entries[known].text == text; }, newId);

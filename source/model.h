@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/compiler.h"
 #include "common/huge_page_allocator.h"
 #include "source/text_arena.h"
 
@@ -54,7 +55,7 @@ class IdIndex {
   }
   // Asks for the slot where a find of `hash` begins, ahead of the find.
   void prefetch(uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[fold(hash) & mask_]);
+    if (!slots_.empty()) GAZET_PREFETCH(&slots_[fold(hash) & mask_]);
   }
   // The id of the key when present; otherwise `newId`, inserted for it.
   template <typename Equal>
@@ -88,13 +89,13 @@ class IdIndex {
   size_t count_ = 0;
 };
 
-struct TextPool {
-  TextPool() = default;
-  TextPool(TextPool&&) = default;
-  TextPool& operator=(TextPool&&) = default;
+struct InternedTexts {
+  InternedTexts() = default;
+  InternedTexts(InternedTexts&&) = default;
+  InternedTexts& operator=(InternedTexts&&) = default;
   // A copy keeps its texts in an arena of its own.
-  TextPool(const TextPool& other);
-  TextPool& operator=(const TextPool& other);
+  InternedTexts(const InternedTexts& other);
+  InternedTexts& operator=(const InternedTexts& other);
 
   HugePageVector<TextEntry> entries;
   IdIndex index;
@@ -103,8 +104,8 @@ struct TextPool {
 };
 
 struct LocationEntry {
-  uint32_t countryId = 0;     // TextPool id of the country text
-  uint32_t areaId = 0;        // TextPool id of the area text
+  uint32_t countryId = 0;     // InternedTexts id of the country text
+  uint32_t areaId = 0;        // InternedTexts id of the area text
   int32_t outputOffset = -1;  // gazet.dat builder: head of its latest full record
   int32_t outputFlag = 0;     // gazet.dat builder: 1 when that record inherits from its span
 };
@@ -118,16 +119,16 @@ struct LocationTable {
 
 struct Model {
   RangeTable ranges;
-  TextPool texts;
+  InternedTexts texts;
   LocationTable locations;
 };
 
 uint64_t hashText(std::string_view text);
 
 // The id of the text, adding it when it is new.
-uint32_t internText(TextPool& pool, std::string_view text);
+uint32_t internText(InternedTexts& pool, std::string_view text);
 // The id of the text, or IdIndex::kNone when the pool does not hold it.
-uint32_t findText(const TextPool& pool, std::string_view text);
+uint32_t findText(const InternedTexts& pool, std::string_view text);
 // The id of the pair of texts given by their pool ids, adding it when new.
 uint32_t internLocation(LocationTable& table, uint32_t countryId, uint32_t areaId);
 // The id of the (empty, empty) location, adding the empty text and the
@@ -154,21 +155,21 @@ inline uint32_t areaIdOf(const Model& m, const RangeRecord& r) {
 // walk, this asks for the location entry of the record 48 ahead, the text
 // entries of the one 30 ahead and the bytes of the one 15 ahead, each asked
 // for at its earlier stage, so that all three are at hand in turn (nearer
-// stages measured slower: a miss outlasts several short lines). Always
+// stages come too late: a miss outlasts several short lines). Always
 // inlined: GCC takes a function that only prefetches for one without
 // effects and drops the calls to it.
-[[gnu::always_inline]] inline void prefetchPlaceAhead(const Model& m, const RangeRecord* records,
+GAZET_ALWAYS_INLINE inline void prefetchPlaceAhead(const Model& m, const RangeRecord* records,
                                                       size_t count, size_t k) {
-  if (k + 48 < count) __builtin_prefetch(&m.locations.entries[records[k + 48].locationId]);
+  if (k + 48 < count) GAZET_PREFETCH(&m.locations.entries[records[k + 48].locationId]);
   if (k + 30 < count) {
     const LocationEntry& e = m.locations.entries[records[k + 30].locationId];
-    __builtin_prefetch(&m.texts.entries[e.countryId]);
-    __builtin_prefetch(&m.texts.entries[e.areaId]);
+    GAZET_PREFETCH(&m.texts.entries[e.countryId]);
+    GAZET_PREFETCH(&m.texts.entries[e.areaId]);
   }
   if (k + 15 < count) {
     const LocationEntry& e = m.locations.entries[records[k + 15].locationId];
-    __builtin_prefetch(m.texts.entries[e.countryId].text.data());
-    __builtin_prefetch(m.texts.entries[e.areaId].text.data());
+    GAZET_PREFETCH(m.texts.entries[e.countryId].text.data());
+    GAZET_PREFETCH(m.texts.entries[e.areaId].text.data());
   }
 }
 

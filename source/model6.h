@@ -32,7 +32,7 @@ struct RangeTable6 {
 // placement state in them, apart from the IPv4 model's.
 struct Model6 {
   RangeTable6 ranges;
-  TextPool texts;
+  InternedTexts texts;
   LocationTable locations;
 };
 

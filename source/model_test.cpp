@@ -9,7 +9,7 @@ namespace gazet {
 namespace {
 
 TEST(TextPoolTest, InternsEachTextOnceWithDenseIds) {
-  TextPool pool;
+  InternedTexts pool;
   struct Step {
     std::string_view text;
     uint32_t id;
@@ -28,7 +28,7 @@ TEST(TextPoolTest, InternsEachTextOnceWithDenseIds) {
 }
 
 TEST(TextPoolTest, GrowsPastManyTexts) {
-  TextPool pool;
+  InternedTexts pool;
   for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(internText(pool, std::to_string(i)), i);
   for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(findText(pool, std::to_string(i)), i);
 }
@@ -37,9 +37,9 @@ TEST(TextPoolTest, GrowsPastManyTexts) {
 // after the original is gone and interns on as the original would.
 TEST(TextPoolTest, ACopyOwnsItsTexts) {
   const std::vector<std::string> texts = {"", "CN", std::string(300, 'x'), "BJ"};
-  TextPool copy;
+  InternedTexts copy;
   {
-    TextPool original;
+    InternedTexts original;
     for (const std::string& t : texts) internText(original, t);
     copy = original;
     for (size_t id = 0; id < texts.size(); ++id) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "common/compiler.h"
 #include "common/huge_page_allocator.h"
 
 namespace gazet {
@@ -27,7 +28,7 @@ class OffsetMemo {
 
   // Asks for the slot where a find of `offset` begins, ahead of the find.
   void prefetch(uint32_t offset) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[slotOf(offset)]);
+    if (!slots_.empty()) GAZET_PREFETCH(&slots_[slotOf(offset)]);
   }
 
   // Room for `count` offsets without growing (a count the file's size

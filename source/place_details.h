@@ -46,7 +46,7 @@ struct DetailRange6 {
 };
 
 struct PlaceDetails {
-  TextPool texts;                        // every distinct field text, UTF-8, once
+  InternedTexts texts;                        // every distinct field text, UTF-8, once
   HugePageVector<PlaceFields> places;    // every distinct place, once
   IdIndex placeIndex;                    // finds a place by its fields
   // In address order, neighbours merged when both ids agree. Only ranges

@@ -65,7 +65,7 @@ class RangeWalk {
       text = std::string_view();
       ++discardMatches_;
     }
-    TextPool& pool = model_->texts;
+    InternedTexts& pool = model_->texts;
     if (uint64_t(pool.totalBytes) + text.size() + 1 > UINT32_MAX &&
         findText(pool, text) == IdIndex::kNone) {
       return false;

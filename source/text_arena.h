@@ -1,4 +1,4 @@
-// Storage for the text pool's bytes: large blocks that never move, so that
+// Storage for the interned texts' bytes: large blocks that never move, so that
 // a view into them stays valid while the pool grows. Texts are copied in
 // one after another, without terminators; nothing is freed before the
 // arena itself. One allocation per block instead of one per text.

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "common/address6_text.h"
-#include "common/dotted_quad.h"
+#include "common/dotted_strict_parse.h"
 
 extern "C" int gazetpy_parse_dotted_quad(const char* text, size_t length, uint32_t* address) {
-  return gazet::parseDottedQuad(std::string_view(text, length), address) ? 1 : 0;
+  return gazet::parseDottedStrict(std::string_view(text, length), address) ? 1 : 0;
 }
 
 extern "C" int gazetpy_parse_address6(const char* text, size_t length, uint8_t address[16]) {

@@ -1,4 +1,4 @@
-/* The project's strict readers of address texts (common/dotted_quad.h,
+/* The project's strict readers of address texts (common/dotted_strict_parse.h,
  * common/address6_text.h) with C linkage. */
 #ifndef GAZETPY_ADDRESS_TEXT_BRIDGE_H
 #define GAZETPY_ADDRESS_TEXT_BRIDGE_H

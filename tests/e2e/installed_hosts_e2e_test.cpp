@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gazet_version.h"
 #include "tests/e2e/sample_gazet.h"
 #include "tests/kit/missing_need.h"
 #include "tests/kit/run_process.h"
@@ -103,6 +104,11 @@ TEST(InstalledPrefix, PythonAndCHostsRun) {
   for (const char* file : {"/bin/gazet", "/bin/gazet-lookup", "/share/man/man1/gazet.1",
                            "/share/man/man1/gazet-lookup.1", "/include/rarudideza.h"}) {
     EXPECT_TRUE(fileExists(prefix.path() + file)) << file;
+  }
+  // The installed manual pages carry the build's version in their title lines.
+  for (const char* page : {"/share/man/man1/gazet.1", "/share/man/man1/gazet-lookup.1"}) {
+    std::string text = readFile(prefix.path() + page), title = text.substr(0, text.find('\n'));
+    EXPECT_NE(title.find("\"gazet " GAZET_VERSION_TEXT "\""), std::string::npos) << page << ": " << title;
   }
   writeSampleGazet(dir, "inst", dir.file("gazet.dat"));
 

@@ -108,7 +108,7 @@ Bytes packPlain6File(ByteSpan plainFile) {
   if (!Gazet6Header::decodeFrom(plainFile, &h)) return {};
   const ByteSpan payload = plainFile.subspan(kGazet6HeaderSize);
   Bytes block;
-  if (packPayload(payload, &block) != kPackOk) return {};
+  if (packBlock(payload, &block) != kPackOk) return {};
   h.packedFlag = 1;
   h.packedLength = uint32_t(block.size());
   h.unpackedLength = uint32_t(payload.size());

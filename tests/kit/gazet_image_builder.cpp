@@ -122,7 +122,7 @@ Bytes packPlainFile(ByteSpan plainFile) {
   if (!GazetHeader::decodeFrom(plainFile, &h)) return {};
   ByteSpan payload = plainFile.subspan(kGazetHeaderSize);
   Bytes block;
-  if (packPayload(payload, &block) != kPackOk) return {};
+  if (packBlock(payload, &block) != kPackOk) return {};
   h.markPacked(uint32_t(block.size()), uint32_t(payload.size()));
   Bytes file(kGazetHeaderSize);
   h.encodeTo(file.data());

@@ -84,10 +84,10 @@ class IpdbModelBuilder {
     std::string out;
     return utf8ToGbk(utf8, &out) ? out : std::string("?");
   }
-  static uint32_t location(TextPool& texts, LocationTable& locations, const IpdbPlace& p) {
+  static uint32_t location(InternedTexts& texts, LocationTable& locations, const IpdbPlace& p) {
     return internLocation(locations, internText(texts, gbk(p.countryText())), internText(texts, gbk(p.areaText())));
   }
-  static uint32_t emptyLocation(TextPool& texts, LocationTable& locations) {
+  static uint32_t emptyLocation(InternedTexts& texts, LocationTable& locations) {
     uint32_t empty = internText(texts, "");
     return internLocation(locations, empty, empty);
   }

@@ -11,14 +11,14 @@ namespace {
 // The UTF-8 forms of a pool's texts, each converted when first asked for.
 class Utf8Texts {
  public:
-  explicit Utf8Texts(const TextPool& pool) : pool_(pool), texts_(pool.entries.size()) {}
+  explicit Utf8Texts(const InternedTexts& pool) : pool_(pool), texts_(pool.entries.size()) {}
   const std::string& of(uint32_t id) {
     if (!texts_[id]) texts_[id] = gbkToUtf8Lossy(pool_.entries[id].text);
     return *texts_[id];
   }
 
  private:
-  const TextPool& pool_;
+  const InternedTexts& pool_;
   std::vector<std::optional<std::string>> texts_;
 };
 

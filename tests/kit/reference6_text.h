@@ -15,7 +15,7 @@ namespace gazet {
 inline bool referenceTexts6(const Gazet6View& view, Address6 address, std::pair<std::string, std::string>* out) {
   ResolvedLocation r;
   if (!resolveAddress6(view, address, &r)) return false;
-  auto text = [&](const TextRef& t, bool country) -> std::string {
+  auto text = [&](const DecodedText& t, bool country) -> std::string {
     if (t.form == TextForm::kUnknown) return country ? "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD" : "";
     if (t.form != TextForm::kInline && t.form != TextForm::kRef) return "";
     return std::string(reinterpret_cast<const char*>(view.recordArea.data() + t.areaOffset), t.length);

@@ -11,7 +11,7 @@ namespace gazet {
 // The text `ref` names in `view`: `unknownText` for the unknown location's
 // country (the library answers kUnknownCountryText; a check against a model
 // may use a mark of its own), nothing for an empty text.
-inline std::string_view referenceText(const GazetView& view, const TextRef& ref,
+inline std::string_view referenceText(const GazetView& view, const DecodedText& ref,
                                       std::string_view unknownText) {
   switch (ref.form) {
     case TextForm::kInline:

@@ -33,7 +33,7 @@ inline bool plainImageOf(const Bytes& file, Bytes* plain) {
   if (!PackedHead::decodeFrom(block, &head) || head.payloadLength != header.unpackedLength) return false;
   plain->assign(file.begin(), file.begin() + kGazetHeaderSize);
   plain->resize(kGazetHeaderSize + uint64_t(header.unpackedLength));
-  return unpackPayload(block, plain->data() + kGazetHeaderSize, header.unpackedLength) ==
+  return unpackBlock(block, plain->data() + kGazetHeaderSize, header.unpackedLength) ==
          UnpackStatus::kOk;
 }
 

@@ -1,8 +1,8 @@
-#include "library/dotted_text.h"
+#include "library/dotted_lenient_parse.h"
 
 namespace gazet {
 
-uint32_t addressFromDottedText(const char* text) {
+uint32_t parseDottedLenient(const char* text) {
   if (text == nullptr) return 0;
   uint32_t address = 0;
   uint8_t part = 0;

@@ -1,11 +1,11 @@
-#include "common/dotted_address.h"
+#include "common/dotted_format.h"
 
 #include <gtest/gtest.h>
 
 namespace gazet {
 namespace {
 
-TEST(DottedAddress, Formats) {
+TEST(DottedFormat, Formats) {
   struct Case {
     uint32_t address;
     const char* text;

@@ -1,4 +1,4 @@
-#include "library/dotted_text.h"
+#include "library/dotted_lenient_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace gazet {
 namespace {
 
-TEST(DottedText, ConvertsWithoutValidating) {
+TEST(DottedLenientParse, ConvertsWithoutValidating) {
   struct Case {
     const char* text;
     uint32_t address;
@@ -25,7 +25,7 @@ TEST(DottedText, ConvertsWithoutValidating) {
       {"\xB0", uint8_t(0xB0 - 48)},       // bytes above 127 count unsigned
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(addressFromDottedText(c.text), c.address) << (c.text ? c.text : "(null)");
+    EXPECT_EQ(parseDottedLenient(c.text), c.address) << (c.text ? c.text : "(null)");
   }
 }
 

@@ -1,4 +1,4 @@
-#include "common/dotted_address.h"
+#include "common/dotted_format.h"
 
 #include <array>
 #include <cstring>

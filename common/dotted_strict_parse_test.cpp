@@ -1,4 +1,4 @@
-#include "common/dotted_quad.h"
+#include "common/dotted_strict_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace gazet {
 namespace {
 
-TEST(DottedQuad, ReadsExactlyFourDecimalParts) {
+TEST(DottedStrictParse, ReadsExactlyFourDecimalParts) {
   struct Case {
     std::string text;
     bool ok;
@@ -43,7 +43,7 @@ TEST(DottedQuad, ReadsExactlyFourDecimalParts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     uint32_t got = 0x5A5A5A5A;
-    EXPECT_EQ(parseDottedQuad(c.text, &got), c.ok);
+    EXPECT_EQ(parseDottedStrict(c.text, &got), c.ok);
     EXPECT_EQ(got, c.ok ? c.address : 0x5A5A5A5A);  // untouched on failure
   }
 }

@@ -1,8 +1,8 @@
-#include "common/dotted_quad.h"
+#include "common/dotted_strict_parse.h"
 
 namespace gazet {
 
-bool parseDottedQuad(std::string_view text, uint32_t* out) {
+bool parseDottedStrict(std::string_view text, uint32_t* out) {
   uint32_t address = 0;
   size_t i = 0;
   for (int part = 0; part < 4; ++part) {

@@ -1,0 +1,37 @@
+// The compiler's intrinsics and attributes, named in one place. GCC and
+// Clang, and MinGW-w64's GCC for Windows, provide every one of them; the
+// rest of the tree uses these names and never the builtins themselves.
+#pragma once
+
+#include <cstdint>
+
+// Inlined wherever it is called, also where the optimizer would not: for a
+// function whose calls sit in a hot loop, and for one that only prefetches,
+// which GCC takes for a function without effects and drops the calls to.
+#define GAZET_ALWAYS_INLINE [[gnu::always_inline]]
+// Never inlined: keeps a cold path out of its callers.
+#define GAZET_NOINLINE [[gnu::noinline]]
+// A printf-like function: the format is parameter `formatAt`, the values
+// begin at parameter `valuesAt` (counted from 1), and the compiler checks
+// them.
+#define GAZET_PRINTF_LIKE(formatAt, valuesAt) [[gnu::format(printf, formatAt, valuesAt)]]
+
+// Branch hints: the condition is nearly always true (likely) or false.
+#define GAZET_LIKELY(condition) __builtin_expect(!!(condition), 1)
+#define GAZET_UNLIKELY(condition) __builtin_expect(!!(condition), 0)
+
+// Asks for the cache line holding `address` to be read, without waiting for
+// it. Never faults, whatever the address. A macro rather than a function so
+// that classes with a prefetch member of their own can use it.
+#define GAZET_PREFETCH(address) __builtin_prefetch(address)
+
+namespace gazet {
+
+// The number of zero bits below the lowest set bit; `v` must not be 0.
+GAZET_ALWAYS_INLINE inline unsigned countTrailingZeros(uint64_t v) { return unsigned(__builtin_ctzll(v)); }
+// The number of zero bits above the highest set bit; `v` must not be 0.
+GAZET_ALWAYS_INLINE inline unsigned countLeadingZeros(uint64_t v) { return unsigned(__builtin_clzll(v)); }
+// `v` with its bytes in reverse order.
+GAZET_ALWAYS_INLINE inline uint64_t byteSwap64(uint64_t v) { return __builtin_bswap64(v); }
+
+}  // namespace gazet
