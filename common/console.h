@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/charset.h"
 #include "common/console_codeset.h"
 
 namespace gazet {
@@ -22,11 +23,6 @@ ConsoleCharset consoleCharset();
 void setConsoleCharset(ConsoleCharset charset);
 ConsoleStream consoleStream();
 void setConsoleStream(ConsoleStream stream);
-
-// Converts UTF-8 to GBK; false when the input is not valid UTF-8 or holds a
-// character GBK lacks.
-bool utf8ToGbk(std::string_view utf8, std::string* gbk);
-bool gbkToUtf8(std::string_view gbk, std::string* utf8);
 
 // A program text in the console's charset.
 std::string consoleText(std::string_view utf8);

@@ -1,6 +1,6 @@
 #include "common/lossy_gbk.h"
 
-#include "common/console.h"
+#include "common/charset.h"
 #include "common/utf8.h"
 
 namespace gazet {

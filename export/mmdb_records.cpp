@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "common/console.h"
+#include "common/charset.h"
 #include "common/lossy_gbk.h"
 
 namespace gazet {
