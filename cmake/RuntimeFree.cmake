@@ -23,6 +23,18 @@ function(gazet_runtime_free_fast)
   set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O2>)
 endfunction()
 
+# The one source whose loop a load spends most of its time in (the table
+# build's cut): -O3, whose inlining and unrolling in that loop -O2's do not
+# reach; its set-up is marked cold (GAZET_COLD) and stays small. The DLL,
+# far above its bound, keeps -O2 (1 KiB less).
+function(gazet_runtime_free_fastest)
+  if(WIN32)
+    gazet_runtime_free_fast(${ARGN})
+  else()
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O3>)
+  endif()
+endfunction()
+
 # For the library's shared object or DLL itself: linked by the C driver,
 # the compiler's helpers (64-bit division on 32-bit x86) from libgcc's
 # archive rather than a DLL of their own, the sections nothing reaches

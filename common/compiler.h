@@ -11,6 +11,10 @@
 #define GAZET_ALWAYS_INLINE [[gnu::always_inline]]
 // Never inlined: keeps a cold path out of its callers.
 #define GAZET_NOINLINE [[gnu::noinline]]
+// Rarely run: compiled for size whatever the file's optimization, and its
+// calls taken for unlikely. For the set-up around a hot loop, which runs
+// once where the loop runs millions of times.
+#define GAZET_COLD [[gnu::cold]]
 // A printf-like function: the format is parameter `formatAt`, the values
 // begin at parameter `valuesAt` (counted from 1), and the compiler checks
 // them.

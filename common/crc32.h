@@ -12,4 +12,10 @@ namespace gazet {
 uint32_t crc32(ByteSpan bytes);
 uint32_t crc32(std::string_view text);
 
+// The same sum by slicing-by-8 tables of our own, made on the stack at
+// each call: no library and no table in the image. The Windows build's
+// crc32 (crc32_sliced.cpp); on Linux zlib's is faster and crc32 is zlib's
+// (crc32_zlib.cpp).
+uint32_t crc32Sliced(ByteSpan bytes);
+
 }  // namespace gazet

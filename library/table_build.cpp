@@ -284,6 +284,14 @@ struct Part {
   EntrySlice spans, details;
 };
 
+// The next piece of `entries` into `out`, whether there is one into `have`;
+// false when an entry is damaged. Inlined as next() is: through a call, the
+// piece went out to memory and back.
+GAZET_ALWAYS_INLINE inline bool advance(EntryReader& entries, Piece* out, bool* have) {
+  *have = entries.next(out);
+  return *have || entries.done();
+}
+
 // The intervals of a part as the pieces of both indexes cut it: span by
 // span (and gap by gap between spans), the details inside each. The number
 // of intervals written into `room`, or 0 when the image is damaged.
@@ -293,10 +301,6 @@ size_t cutIntervals(EntryReader& spans, EntryReader& details, const Part& part,
   bool haveSpan = spans.next(&s), haveDetail = details.next(&d);
   if ((!haveSpan && !spans.done()) || (!haveDetail && !details.done())) return 0;
   IntervalWriter out(room, part.firstPrefix, part.lastPrefix);
-  auto nextDetail = [&] {
-    haveDetail = details.next(&d);
-    return haveDetail || details.done();
-  };
   uint64_t a = part.from;
   while (a <= part.to) {
     const bool spanCovers = haveSpan && s.from <= a;
@@ -309,7 +313,7 @@ size_t cutIntervals(EntryReader& spans, EntryReader& details, const Part& part,
     // Details that end below the stretch lie in one that did not consult
     // them.
     while (haveDetail && d.to < a) {
-      if (!nextDetail()) return 0;
+      if (!advance(details, &d, &haveDetail)) return 0;
     }
     if (detailsApply(spanCovers, flag)) {
       // Each detail that begins inside the stretch: the gap before it, then
@@ -323,7 +327,7 @@ size_t cutIntervals(EntryReader& spans, EntryReader& details, const Part& part,
           break;
         }
         a = d.to + 1;
-        if (!nextDetail()) return 0;
+        if (!advance(details, &d, &haveDetail)) return 0;
       }
     }
     if (!out.roomFor(1)) return 0;
@@ -542,7 +546,7 @@ TableStatus TableBuild::build(const GazetView& view, LookupTable* out, OwnedByte
   return status;
 }
 
-TableStatus TableBuild::buildWith(const GazetView& view, LookupTable* out, OwnedBytes* image, unsigned threads,
+GAZET_COLD TableStatus TableBuild::buildWith(const GazetView& view, LookupTable* out, OwnedBytes* image, unsigned threads,
                                   WorkerThread* beside) {
   if (threads > kMaxThreads) threads = kMaxThreads;
   PartCut cuts[kMaxParts];
