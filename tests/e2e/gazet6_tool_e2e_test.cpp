@@ -13,6 +13,7 @@
 #include "common/address6_text.h"
 #include "common/console.h"
 #include "library/include/rarudideza.h"
+#include "tests/kit/e2e_helpers.h"
 #include "tests/kit/ipdb_builder.h"
 #include "tests/kit/missing_need.h"
 #include "tests/kit/qqwry_builder.h"
@@ -27,18 +28,6 @@ namespace {
 using P = IpdbBuilder;
 
 const std::string kUnknown = "\xCE\xB4\xD6\xAA\xCA\xFD\xBE\xDD";  // GBK "未知数据"
-
-std::string gbk(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(utf8ToGbk(utf8, &out)) << utf8;
-  return out;
-}
-
-ProcessResult runGazet(const std::vector<std::string>& args, const std::string& dir) {
-  std::vector<std::string> argv = {gazetToolPath()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runProcess(argv, {dir, kUtf8Console, ""});
-}
 
 constexpr Address6 kDoc{0x20010DB800000000ull, 0};
 constexpr Address6 kAliyun{0x2400320000000000ull, 0};

@@ -12,6 +12,7 @@
 #include "common/console.h"
 #include "gazetfmt/gazet_format.h"
 #include "source/source_reader.h"
+#include "tests/kit/e2e_helpers.h"
 #include "tests/kit/ipdb_builder.h"
 #include "tests/kit/ipdb_to_qqwry.h"
 #include "tests/kit/missing_need.h"
@@ -27,18 +28,6 @@ using P = IpdbBuilder;
 using Bytes8 = std::vector<uint8_t>;
 
 const std::string kBanner = "gazet 0.2.2c\n";
-
-std::string gbk(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(utf8ToGbk(utf8, &out)) << utf8;
-  return out;
-}
-
-ProcessResult runGazet(const std::vector<std::string>& args, const std::string& dir) {
-  std::vector<std::string> argv = {gazetToolPath()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runProcess(argv, {dir, kUtf8Console, ""});
-}
 
 // The console lines with what depends on the input file rather than on its
 // ranges: the timing line, and the input's name and size in the summary.

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "export/mmdb_format.h"
+#include "tests/kit/e2e_helpers.h"
 #include "tests/kit/qqwry_builder.h"
 #include "tests/kit/run_process.h"
 #include "tests/kit/temp_dir.h"
@@ -15,24 +16,12 @@
 namespace gazet {
 namespace {
 
-std::string gbk(const std::string& utf8) {
-  std::string out;
-  EXPECT_TRUE(utf8ToGbk(utf8, &out)) << utf8;
-  return out;
-}
-
 std::vector<uint8_t> smallDatabase() {
   return QqwryBuilder()
       .add(0, 0x00FFFFFF, "IANA", gbk("保留地址"))
       .add(0x01000000, 0x010000FF, gbk("美国"), "CZ88.NET")
       .add(0x01000300, 0xFFFFFFFF, gbk("纯真网络"), gbk("2024年01月17日IP数据"))
       .build();
-}
-
-ProcessResult runGazet(const std::vector<std::string>& args, const std::string& dir) {
-  std::vector<std::string> argv = {gazetToolPath()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runProcess(argv, {dir, kUtf8Console, ""});
 }
 
 TEST(MmdbToolEndToEnd, WritesTheExportAndItsSummary) {
