@@ -45,16 +45,14 @@ void fillMapped(const gazet_db* db, Address6 a, gazet_answer6* out) {
   address6ToBytes(mappedAddress(v4.last), out->last);
 }
 
-// Where the data names its edition. The ipdb editions do it at ::1 (their
-// top address is multicast space); data whose ::1 has no place of its own
-// does it at the top address, as gazet.dat does at 255.255.255.255.
-Address6 editionAddress6(const Table6& t) {
-  const Address6 one{0, 1};
-  gazet_answer6 a;
-  fillAnswer6(t, findInterval6(t, one), &a);
-  const bool unknown = a.area_length == 0 && a.country_length == sizeof kUnknownCountryText - 1 &&
-                       std::memcmp(a.country, kUnknownCountryText, a.country_length) == 0;
-  return unknown ? kTopAddress6 : one;
+// The edition's answer. The ipdb editions name themselves at ::1 (their top
+// address is multicast space); data whose ::1 has no place of its own
+// names itself at the top address, as gazet.dat does at 255.255.255.255.
+void fillEdition6(const Table6& t, gazet_answer6* out) {
+  fillAnswer6(t, findInterval6(t, Address6{0, 1}), out);
+  const bool unknown = out->area_length == 0 && out->country_length == sizeof kUnknownCountryText - 1 &&
+                       std::memcmp(out->country, kUnknownCountryText, out->country_length) == 0;
+  if (unknown) fillAnswer6(t, findInterval6(t, kTopAddress6), out);
 }
 
 int lookUp(const gazet_db* db, Address6 a, gazet_answer6* answer) {
@@ -79,7 +77,7 @@ int gazet_get_info6(const gazet_db* db, gazet_info* info) {
   if ((db->families & GAZET_FAMILY_IPV6) == 0) return GAZET_NO_FAMILY;
   const gazet::Table6& t = db->data6.table;
   gazet_answer6 edition;
-  gazet::fillAnswer6(t, gazet::findInterval6(t, gazet::editionAddress6(t)), &edition);
+  gazet::fillEdition6(t, &edition);
   gazet::fillInfo(db->data6.recordCount, db->data6.dateText, db->data6.packed, edition.country,
                   edition.country_length, edition.area, edition.area_length, info);
   return GAZET_OK;
