@@ -54,3 +54,9 @@ add_link_options(-static -Wl,--gc-sections)
 find_program(GAZET_LLD ld.lld REQUIRED)
 file(WRITE "${CMAKE_BINARY_DIR}/lld.specs" "*linker:\n${GAZET_LLD}\n")
 add_link_options("-specs=${CMAKE_BINARY_DIR}/lld.specs" -fno-use-linker-plugin)
+# The DLL alone goes back to GNU ld (a later -specs overrides the linker):
+# it has no unwind tables, and lld's --gc-sections drops only COMDAT
+# sections, which GCC makes of inline and template functions but not of
+# the others, so lld kept every function of each object the DLL used.
+set(GAZET_GNU_LD_SPECS "${CMAKE_BINARY_DIR}/gnu-ld.specs")
+file(WRITE "${GAZET_GNU_LD_SPECS}" "*linker:\ncollect2\n")

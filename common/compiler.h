@@ -8,7 +8,11 @@
 // Inlined wherever it is called, also where the optimizer would not: for a
 // function whose calls sit in a hot loop, and for one that only prefetches,
 // which GCC takes for a function without effects and drops the calls to.
+#ifdef GAZET_SMALL_CODE
+#define GAZET_ALWAYS_INLINE
+#else
 #define GAZET_ALWAYS_INLINE [[gnu::always_inline]]
+#endif
 // Never inlined: keeps a cold path out of its callers.
 #define GAZET_NOINLINE [[gnu::noinline]]
 // Rarely run: compiled for size whatever the file's optimization, and its
@@ -31,10 +35,23 @@
 
 namespace gazet {
 
-// The number of zero bits below the lowest set bit; `v` must not be 0.
+// The number of zero bits below the lowest set bit, and above the highest
+// set bit; `v` must not be 0.
+#if UINTPTR_MAX == 0xFFFFFFFF
+// On 32-bit targets a half at a time: compiled for size, the 64-bit
+// builtins become calls into libgcc.
+GAZET_ALWAYS_INLINE inline unsigned countTrailingZeros(uint64_t v) {
+  const uint32_t low = uint32_t(v);
+  return low != 0 ? unsigned(__builtin_ctz(low)) : 32 + unsigned(__builtin_ctz(uint32_t(v >> 32)));
+}
+GAZET_ALWAYS_INLINE inline unsigned countLeadingZeros(uint64_t v) {
+  const uint32_t high = uint32_t(v >> 32);
+  return high != 0 ? unsigned(__builtin_clz(high)) : 32 + unsigned(__builtin_clz(uint32_t(v)));
+}
+#else
 GAZET_ALWAYS_INLINE inline unsigned countTrailingZeros(uint64_t v) { return unsigned(__builtin_ctzll(v)); }
-// The number of zero bits above the highest set bit; `v` must not be 0.
 GAZET_ALWAYS_INLINE inline unsigned countLeadingZeros(uint64_t v) { return unsigned(__builtin_clzll(v)); }
+#endif
 // `v` with its bytes in reverse order.
 GAZET_ALWAYS_INLINE inline uint64_t byteSwap64(uint64_t v) { return __builtin_bswap64(v); }
 

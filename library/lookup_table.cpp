@@ -31,6 +31,13 @@ constexpr size_t kStages = 4;
 // prefix of one answer is answered, a marked one's starts asked for; the
 // starts are searched and the answers asked for; the answers are read and
 // the lookups answered. Every answer asks for its texts' lines.
+#ifdef GAZET_SMALL_CODE
+// The DLL, held to its size, answers one address at a time: the same
+// answers, without the stages' overlap.
+void LookupTable::findMany(const uint32_t* addresses, size_t count, bool range, gazet_answer* out) const {
+  for (size_t i = 0; i < count; ++i) find(addresses[i], range, &out[i]);
+}
+#else
 void LookupTable::findMany(const uint32_t* addresses, size_t count, bool range, gazet_answer* out) const {
   // A marked lookup on its way: its place in the group, what it searches
   // and then the interval found.
@@ -111,6 +118,7 @@ void LookupTable::findMany(const uint32_t* addresses, size_t count, bool range, 
     }
   }
 }
+#endif
 
 // ---- The build's steps ----
 

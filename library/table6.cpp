@@ -3,6 +3,15 @@
 #include "common/compiler.h"
 
 namespace gazet {
+
+#ifdef GAZET_SMALL_CODE
+// The DLL, held to its size, looks up one address at a time: the same
+// intervals, without the overlap.
+void findIntervals6(const Table6& t, const Address6* addresses, size_t count, Interval6* out) {
+  for (size_t i = 0; i < count; ++i) out[i] = findInterval6(t, addresses[i]);
+}
+#else
+
 namespace {
 
 constexpr size_t kSideBySide = 16;
@@ -49,7 +58,7 @@ struct GroupLookup {
   const Group6* group;
   uint64_t low;  // UINT64_MAX: past every member
   const Inner6* level;  // the level below the one searched last
-  uint64_t perLevel[kMaxInnerLevels6 + 1];
+  uint32_t perLevel[kMaxInnerLevels6 + 1];
   size_t m;
   uint32_t at;  // the lookup's place in its side-by-side run
 };
@@ -112,5 +121,6 @@ void findIntervals6(const Table6& t, const Address6* addresses, size_t count, In
     }
   }
 }
+#endif
 
 }  // namespace gazet

@@ -134,12 +134,14 @@ inline uint32_t areaOf(Answer6 a) { return uint32_t(a >> 32); }
 inline bool isGroup6(Answer6 value) { return countryOf(value) == kGroupMark; }
 
 // Nodes of the inner levels above `leaves` leaves; perLevel[l], if asked
-// for, the nodes of level l (0: the leaves).
-inline uint64_t innerNodes6(uint64_t leaves, uint64_t* perLevel = nullptr, uint32_t* height = nullptr) {
-  uint64_t total = 0;
+// for, the nodes of level l (0: the leaves). A table's keys and a group's
+// members are counted in 32 bits (Tree6Writer::start), and so are the
+// leaves and nodes: the divisions stay 32-bit on 32-bit targets too.
+inline uint32_t innerNodes6(uint32_t leaves, uint32_t* perLevel = nullptr, uint32_t* height = nullptr) {
+  uint32_t total = 0;
   uint32_t levels = 0;
   if (perLevel != nullptr) perLevel[0] = leaves;
-  for (uint64_t c = leaves; c > 1;) {
+  for (uint32_t c = leaves; c > 1;) {
     c = (c + kNode6Children - 1) / kNode6Children;
     if (perLevel != nullptr) perLevel[++levels] = c;
     total += c;
@@ -150,7 +152,7 @@ inline uint64_t innerNodes6(uint64_t leaves, uint64_t* perLevel = nullptr, uint3
 
 // The group's inner levels, the root first, and the number of nodes of
 // each (perLevel[l]: level l, 0 the leaves).
-inline const Inner6* groupLevels6(const Table6& t, const Group6& g, uint64_t* perLevel) {
+inline const Inner6* groupLevels6(const Table6& t, const Group6& g, uint32_t* perLevel) {
   innerNodes6((g.count + kLeaf6Keys - 1) / kLeaf6Keys, perLevel);
   return t.groupInner + g.innerAt;
 }
@@ -164,7 +166,7 @@ inline uint32_t membersAtMost(const Table6& t, const Group6& g, uint64_t low) {
   if (low == UINT64_MAX) return g.count;
   size_t m = 0;
   if (g.height > 0) {
-    uint64_t perLevel[kMaxInnerLevels6 + 1];
+    uint32_t perLevel[kMaxInnerLevels6 + 1];
     const Inner6* level = groupLevels6(t, g, perLevel);
     for (uint32_t l = g.height; l > 0; --l) {
       m = m * kNode6Children + rank6(level[m].key, low);

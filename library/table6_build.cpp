@@ -267,7 +267,7 @@ T* room(OwnedBytes& block) {
 
 // Key i of the leaves, and the next key of the leaf before where it is
 // its leaf's first.
-void putLeafKey(Leaf6* leaves, uint64_t i, uint64_t key, Answer6 value) {
+void putLeafKey(Leaf6* leaves, uint32_t i, uint64_t key, Answer6 value) {
   Leaf6& leaf = leaves[i / kLeaf6Keys];
   leaf.key[i % kLeaf6Keys] = key;
   leaf.value[i % kLeaf6Keys] = value;
@@ -279,10 +279,10 @@ void putLeafKey(Leaf6* leaves, uint64_t i, uint64_t key, Answer6 value) {
 
 // Fills the last of the leaves of `count` keys (count > 0) behind its
 // keys: keys UINT64_MAX, values of the last key. Returns the leaves.
-uint64_t padLeaves(Leaf6* leaves, uint64_t count) {
-  const uint64_t leafCount = (count + kLeaf6Keys - 1) / kLeaf6Keys;
+uint32_t padLeaves(Leaf6* leaves, uint32_t count) {
+  const uint32_t leafCount = count / kLeaf6Keys + (count % kLeaf6Keys != 0 ? 1 : 0);
   Leaf6& last = leaves[leafCount - 1];
-  for (uint64_t j = count - (leafCount - 1) * kLeaf6Keys; j < kNode6Keys; ++j) {
+  for (uint32_t j = count - (leafCount - 1) * kLeaf6Keys; j < kNode6Keys; ++j) {
     last.key[j] = UINT64_MAX;
     last.value[j] = last.value[(count - 1) % kLeaf6Keys];
   }
@@ -294,17 +294,17 @@ uint64_t padLeaves(Leaf6* leaves, uint64_t count) {
 // where asked for; returns their number. Key j of a level's node m is the
 // first key of its child 9 m + j + 1, the first key of that child's first
 // leaf.
-uint32_t writeInnerLevels(const Leaf6* leaves, uint64_t leafCount, Inner6* out, const Inner6** levels) {
-  uint64_t perLevel[kMaxInnerLevels6 + 1];
+uint32_t writeInnerLevels(const Leaf6* leaves, uint32_t leafCount, Inner6* out, const Inner6** levels) {
+  uint32_t perLevel[kMaxInnerLevels6 + 1];
   uint32_t height = 0;
   innerNodes6(leafCount, perLevel, &height);
-  uint64_t span = 1;  // leaves under a node of the level below
+  uint32_t span = 1;  // leaves under a node of the level below
   for (uint32_t l = 1; l < height; ++l) span *= kNode6Children;
   for (uint32_t l = height; l > 0; --l, span /= kNode6Children) {
     if (levels != nullptr) levels[l - 1] = out;
-    for (uint64_t m = 0; m < perLevel[l]; ++m) {
+    for (uint32_t m = 0; m < perLevel[l]; ++m) {
       for (unsigned j = 0; j < kNode6Keys; ++j) {
-        const uint64_t child = m * kNode6Children + j + 1;
+        const uint64_t child = uint64_t(m) * kNode6Children + j + 1;
         out[m].key[j] = child < perLevel[l - 1] ? leaves[child * span].key[0] : UINT64_MAX;
       }
     }
@@ -328,8 +328,9 @@ class Tree6Writer {
  public:
   // Room for `maxIntervals` intervals.
   bool start(uint64_t maxIntervals) {
-    const uint64_t leaves = (maxIntervals + kLeaf6Keys - 1) / kLeaf6Keys;
-    if (maxIntervals > UINT32_MAX || leaves > SIZE_MAX / sizeof(Leaf6)) return false;
+    if (maxIntervals > UINT32_MAX - kLeaf6Keys) return false;
+    const uint32_t leaves = (uint32_t(maxIntervals) + kLeaf6Keys - 1) / kLeaf6Keys;
+    if (leaves > SIZE_MAX / sizeof(Leaf6)) return false;
     const size_t n = size_t(maxIntervals);
     return leafBlock_.allocate(size_t(leaves) * sizeof(Leaf6)) && runBlock_.allocate(n * sizeof(GroupRun)) &&
            lowBlock_.allocate(n * sizeof(uint64_t)) && answerBlock_.allocate(n * sizeof(Answer6));
@@ -354,7 +355,7 @@ class Tree6Writer {
   bool finish(Table6* t) {
     closeKey();
     Leaf6* leaves = room<Leaf6>(leafBlock_);
-    const uint64_t leafCount = padLeaves(leaves, keys_);
+    const uint32_t leafCount = padLeaves(leaves, uint32_t(keys_));
     if (!t->innerBlock.allocate(size_t(innerNodes6(leafCount)) * sizeof(Inner6))) return false;
     t->height = writeInnerLevels(leaves, leafCount, room<Inner6>(t->innerBlock), t->inner);
     t->keyCount = uint32_t(keys_);
@@ -380,7 +381,7 @@ class Tree6Writer {
       value = Answer6(groups_) << 32 | kGroupMark;
       ++groups_;
     }
-    putLeafKey(room<Leaf6>(leafBlock_), keys_, openKey_, value);
+    putLeafKey(room<Leaf6>(leafBlock_), uint32_t(keys_), openKey_, value);
     ++keys_;
   }
 
@@ -390,7 +391,7 @@ class Tree6Writer {
     const GroupRun* runs = room<GroupRun>(runBlock_);
     uint64_t leafTotal = 0, innerTotal = 0;
     for (uint64_t g = 0; g < groups_; ++g) {
-      const uint64_t leafCount = (runs[g].count + kLeaf6Keys - 1) / kLeaf6Keys;
+      const uint32_t leafCount = runs[g].count / kLeaf6Keys + (runs[g].count % kLeaf6Keys != 0 ? 1 : 0);
       leafTotal += leafCount;
       innerTotal += innerNodes6(leafCount);
     }
@@ -409,11 +410,11 @@ class Tree6Writer {
       const GroupRun run = runs[g];
       Leaf6* own = leaves + leafAt;
       for (uint32_t i = 0; i < run.count; ++i) putLeafKey(own, i, lows[run.first + i], answers[run.first + i]);
-      const uint32_t leafCount = uint32_t(padLeaves(own, run.count));
+      const uint32_t leafCount = padLeaves(own, run.count);
       const uint32_t height = writeInnerLevels(own, leafCount, inner + innerAt, nullptr);
       groups[g] = Group6{leafAt, run.count, innerAt, height};
       leafAt += leafCount;
-      innerAt += uint32_t(innerNodes6(leafCount));
+      innerAt += innerNodes6(leafCount);
     }
     t->groups = groups;
     t->groupLeaves = leaves;

@@ -401,9 +401,13 @@ unsigned planParts(const GazetView& view, unsigned wanted, Part* parts) {
   const unsigned most = wanted < kMaxParts ? wanted : kMaxParts;
   uint64_t firstSpan[kMaxParts + 1] = {0};
   unsigned n = 1;
-  const uint64_t entries = view.spanCount + view.detailCount;
+  // The entries of an image in memory fit a size_t (each takes 7 bytes),
+  // and floor(entries i / most) is taken without a product that could
+  // pass it: no 64-bit division on a 32-bit target.
+  const size_t entries = size_t(view.spanCount + view.detailCount);
+  const size_t step = entries / most, rest = entries % most;
   for (unsigned i = 1; i < most && view.spanCount > 1; ++i) {
-    const uint64_t span = spanReaching(view, entries * i / most);
+    const uint64_t span = spanReaching(view, step * i + rest * i / most);
     if (span > firstSpan[n - 1]) firstSpan[n++] = span;
   }
   uint32_t at[kMaxParts] = {0};

@@ -33,7 +33,7 @@ class Bound:
 
 BOUNDS = {
     "gazet.exe": Bound(checked=True, size=1 * MB, carries=("rarudideza.dll", 200, 192)),
-    "rarudideza.dll": Bound(checked=False, size=48 * KB,
+    "rarudideza.dll": Bound(checked=True, size=48 * KB,
                             loads=frozenset({"KERNEL32.DLL", "USER32.DLL", "MSVCRT.DLL", "ADVAPI32.DLL"})),
     "gazet-lookup.exe": Bound(checked=False),
     "librarudideza.so": Bound(checked=True, size=64 * KB, loads=frozenset({"libc.so.6", "libz.so.1"})),
