@@ -45,4 +45,19 @@ class WholeFileRoom {
 // kRead leaves the room's bytes unspecified.
 WholeFileStatus readWholeFile(const char* path, const WholeFileRoom& room);
 
+// A file open for reads at offsets, which several threads may make at once
+// (the lookup library's open reads a large data file in parts this way).
+struct FileReader {
+  uintptr_t system = 0;  // the platform's handle
+  size_t size = 0;       // the file's size when it was opened
+};
+
+// Opens the file at `path` and takes its size: kRead, or kCannotOpen,
+// kFolder, kCannotSize or kTooLarge with nothing left open.
+WholeFileStatus openFileReader(const char* path, FileReader* out);
+// Reads the `length` bytes at `offset` into `dst`: kRead, kShrank when the
+// file ends before them, kReadFailed on an error.
+WholeFileStatus readFileAt(const FileReader& file, size_t offset, uint8_t* dst, size_t length);
+void closeFileReader(FileReader* file);
+
 }  // namespace gazet

@@ -1,6 +1,11 @@
 // The whole-file read through the C library: opened, sized by moving to its
-// end, read back from the start in one call.
+// end, read back from the start in one call. The reads at offsets through
+// POSIX calls.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <memory>
@@ -34,5 +39,39 @@ WholeFileStatus readWholeFile(const char* path, const WholeFileRoom& room) {
   if (std::ferror(f)) return WholeFileStatus::kReadFailed;
   return got == size ? WholeFileStatus::kRead : WholeFileStatus::kShrank;
 }
+
+WholeFileStatus openFileReader(const char* path, FileReader* out) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return WholeFileStatus::kCannotOpen;
+  struct stat st;
+  WholeFileStatus status = WholeFileStatus::kRead;
+  if (fstat(fd, &st) != 0 || st.st_size < 0) {
+    status = WholeFileStatus::kCannotSize;
+  } else if (S_ISDIR(st.st_mode)) {
+    status = WholeFileStatus::kFolder;
+  } else if (static_cast<unsigned long long>(st.st_size) > UINT32_MAX) {
+    status = WholeFileStatus::kTooLarge;
+  }
+  if (status != WholeFileStatus::kRead) {
+    ::close(fd);
+    return status;
+  }
+  *out = FileReader{uintptr_t(fd), size_t(st.st_size)};
+  return WholeFileStatus::kRead;
+}
+
+WholeFileStatus readFileAt(const FileReader& file, size_t offset, uint8_t* dst, size_t length) {
+  const int fd = int(file.system);
+  for (size_t done = 0; done < length;) {
+    const ssize_t got = ::pread(fd, dst + done, length - done, off_t(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return WholeFileStatus::kReadFailed;
+    if (got == 0) return WholeFileStatus::kShrank;
+    done += size_t(got);
+  }
+  return WholeFileStatus::kRead;
+}
+
+void closeFileReader(FileReader* file) { ::close(int(file->system)); }
 
 }  // namespace gazet

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,36 @@ TEST(WholeFile, SaysWhyNothingWasRead) {
     EXPECT_EQ(r.status, c.expected) << c.name;
     EXPECT_EQ(r.roomsAsked, c.roomsAsked) << c.name;
   }
+}
+
+TEST(FileReader, ReadsAtOffsetsAndSaysWhereTheFileEnds) {
+  TempDir dir;
+  std::vector<uint8_t> bytes(70000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 251);
+  writeFile(dir.file("f.dat"), bytes);
+  FileReader file;
+  ASSERT_EQ(openFileReader(dir.file("f.dat").c_str(), &file), WholeFileStatus::kRead);
+  EXPECT_EQ(file.size, bytes.size());
+  struct Case {
+    size_t offset, length;
+    WholeFileStatus expected;
+  } cases[] = {
+      {0, 70000, WholeFileStatus::kRead},     {65536, 4464, WholeFileStatus::kRead},
+      {12345, 1, WholeFileStatus::kRead},     {70000, 0, WholeFileStatus::kRead},
+      {69999, 2, WholeFileStatus::kShrank},   {70000, 1, WholeFileStatus::kShrank},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> got(c.length + 1);
+    EXPECT_EQ(readFileAt(file, c.offset, got.data(), c.length), c.expected) << c.offset << "+" << c.length;
+    if (c.expected == WholeFileStatus::kRead) {
+      EXPECT_TRUE(std::equal(got.begin(), got.end() - 1, bytes.begin() + std::ptrdiff_t(c.offset))) << c.offset;
+    }
+  }
+  closeFileReader(&file);
+
+  FileReader none;
+  EXPECT_EQ(openFileReader(dir.file("missing.dat").c_str(), &none), WholeFileStatus::kCannotOpen);
+  EXPECT_EQ(openFileReader(dir.path().c_str(), &none), WholeFileStatus::kFolder);
 }
 
 TEST(WholeFileMapping, MapsEveryByteOfARegularFile) {

@@ -45,4 +45,42 @@ WholeFileStatus readWholeFile(const char* path, const WholeFileRoom& room) {
   return read == end ? WholeFileStatus::kRead : WholeFileStatus::kShrank;
 }
 
+WholeFileStatus openFileReader(const char* path, FileReader* out) {
+  WholeFileStatus failure = WholeFileStatus::kCannotOpen;
+  HANDLE h = openWholeFile(path, &failure);
+  if (h == INVALID_HANDLE_VALUE) return failure;
+  DWORD high = 0;
+  const DWORD low = GetFileSize(h, &high);
+  WholeFileStatus status = WholeFileStatus::kRead;
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    status = WholeFileStatus::kCannotSize;
+  } else if (high != 0) {
+    status = WholeFileStatus::kTooLarge;
+  }
+  if (status != WholeFileStatus::kRead) {
+    CloseHandle(h);
+    return status;
+  }
+  *out = FileReader{reinterpret_cast<uintptr_t>(h), size_t(low)};
+  return WholeFileStatus::kRead;
+}
+
+WholeFileStatus readFileAt(const FileReader& file, size_t offset, uint8_t* dst, size_t length) {
+  HANDLE h = reinterpret_cast<HANDLE>(file.system);
+  for (size_t done = 0; done < length;) {
+    // A synchronous handle reads at the offset the OVERLAPPED names.
+    OVERLAPPED at = {};
+    at.Offset = DWORD(offset + done);
+    DWORD got = 0;
+    if (!ReadFile(h, dst + done, DWORD(length - done), &got, &at)) {
+      return GetLastError() == ERROR_HANDLE_EOF ? WholeFileStatus::kShrank : WholeFileStatus::kReadFailed;
+    }
+    if (got == 0) return WholeFileStatus::kShrank;
+    done += got;
+  }
+  return WholeFileStatus::kRead;
+}
+
+void closeFileReader(FileReader* file) { CloseHandle(reinterpret_cast<HANDLE>(file->system)); }
+
 }  // namespace gazet

@@ -36,12 +36,13 @@ int gazet_open(const char* path, gazet_db** db) {
   if (db == nullptr) return GAZET_BAD_ARGUMENT;
   *db = nullptr;
   if (path == nullptr) return GAZET_BAD_ARGUMENT;
+  const unsigned threads = gazet::threadsForOpen();
   gazet::OwnedBytes file;
-  const gazet::LoadStatus read = gazet::readDataFile(path, &file);
+  const gazet::LoadStatus read = gazet::readDataFile(path, &file, threads);
   if (read != gazet::LoadStatus::kLoaded) return gazet::statusCodeOf(read);
   gazet_db* opened = gazet::createOnHeap<gazet_db>();
   if (opened == nullptr) return GAZET_NO_MEMORY;
-  return gazet::finishOpen(opened, gazet::loadEitherData(std::move(file), opened, gazet::threadsForOpen()), db);
+  return gazet::finishOpen(opened, gazet::loadEitherData(std::move(file), opened, threads), db);
 }
 
 int gazet_open_bytes(const void* bytes, size_t size, gazet_db** db) {

@@ -76,7 +76,7 @@ LoadStatus loadGazetDataFromBytes(OwnedBytes file, LoadedData* out, unsigned thr
 
 LoadStatus loadGazetData(const char* path, LoadedData* out, unsigned threads) {
   OwnedBytes file;
-  LoadStatus status = readDataFile(path, &file);
+  LoadStatus status = readDataFile(path, &file, threads);
   if (status != LoadStatus::kLoaded) return status;
   return loadGazetDataFromBytes(std::move(file), out, threads);
 }

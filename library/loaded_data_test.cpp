@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "gazetfmt/packed_block.h"
+#include "library/data_file.h"
 #include "library/table_checks.h"
 #include "tests/kit/gazet_image_builder.h"
 #include "tests/kit/owned_copy.h"
@@ -185,6 +188,25 @@ TEST(LoadedData, RejectsRecordsThatDoNotHoldTogether) {
     LoadedData data;
     EXPECT_EQ(loadBytes(b.plain(), &data), LoadStatus::kDamaged);
   }
+}
+
+// A file large enough to be read in parts, whose size is no whole number
+// of parts or pages, reads to the same bytes on any number of threads.
+TEST(DataFile, ReadsALargeFileInPartsToTheSameBytes) {
+  TempDir dir;
+  std::vector<uint8_t> bytes((size_t(9) << 20) + 4097);
+  uint32_t x = 1;
+  for (uint8_t& b : bytes) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+  writeFile(dir.file("large.dat"), bytes);
+  for (unsigned threads : {1u, 2u, 3u, 4u, 16u}) {
+    OwnedBytes file;
+    ASSERT_EQ(readDataFile(dir.file("large.dat").c_str(), &file, threads), LoadStatus::kLoaded) << threads;
+    ASSERT_EQ(file.size, bytes.size()) << threads;
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.data.get())) << threads;
+  }
+  OwnedBytes none;
+  EXPECT_EQ(readDataFile(dir.file("missing.dat").c_str(), &none, 4), LoadStatus::kCannotOpen);
+  EXPECT_EQ(readDataFile(dir.path().c_str(), &none, 4), LoadStatus::kCannotRead);
 }
 
 TEST(LoadedData, FileFailures) {
