@@ -1,62 +1,45 @@
-// The whole-file read through the C library: opened, sized by moving to its
-// end, read back from the start in one call. The reads at offsets through
-// POSIX calls.
+// The whole-file read and the reads at offsets through POSIX calls: opened,
+// sized by moving to its end (a pipe cannot be), read from the start.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include <cstdio>
-#include <memory>
-
 #include "common/whole_file.h"
 
 namespace gazet {
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
 
 WholeFileStatus readWholeFile(const char* path, const WholeFileRoom& room) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-  if (!file) return WholeFileStatus::kCannotOpen;
-  std::FILE* f = file.get();
-  // A folder opens for reading here but has no bytes to give.
-  struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) return WholeFileStatus::kFolder;
-  if (std::fseek(f, 0, SEEK_END) != 0) return WholeFileStatus::kCannotSize;
-  const long end = std::ftell(f);
-  if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) return WholeFileStatus::kCannotSize;
-  if (static_cast<unsigned long>(end) > UINT32_MAX) return WholeFileStatus::kTooLarge;
-  const size_t size = size_t(end);
-  uint8_t* bytes = room(size);
-  if (bytes == nullptr) return WholeFileStatus::kNoMemory;
-  const size_t got = std::fread(bytes, 1, size, f);
-  if (std::ferror(f)) return WholeFileStatus::kReadFailed;
-  return got == size ? WholeFileStatus::kRead : WholeFileStatus::kShrank;
+  FileReader file;
+  WholeFileStatus status = openFileReader(path, &file);
+  if (status != WholeFileStatus::kRead) return status;
+  uint8_t* bytes = room(file.size);
+  status = bytes == nullptr ? WholeFileStatus::kNoMemory : readFileAt(file, 0, bytes, file.size);
+  closeFileReader(&file);
+  return status;
 }
 
 WholeFileStatus openFileReader(const char* path, FileReader* out) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return WholeFileStatus::kCannotOpen;
+  // A folder opens for reading here but has no bytes to give.
   struct stat st;
+  const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  const off_t end = folder ? -1 : ::lseek(fd, 0, SEEK_END);
   WholeFileStatus status = WholeFileStatus::kRead;
-  if (fstat(fd, &st) != 0 || st.st_size < 0) {
-    status = WholeFileStatus::kCannotSize;
-  } else if (S_ISDIR(st.st_mode)) {
+  if (folder) {
     status = WholeFileStatus::kFolder;
-  } else if (static_cast<unsigned long long>(st.st_size) > UINT32_MAX) {
+  } else if (end < 0) {
+    status = WholeFileStatus::kCannotSize;
+  } else if (static_cast<unsigned long long>(end) > UINT32_MAX) {
     status = WholeFileStatus::kTooLarge;
   }
   if (status != WholeFileStatus::kRead) {
     ::close(fd);
     return status;
   }
-  *out = FileReader{uintptr_t(fd), size_t(st.st_size)};
+  *out = FileReader{uintptr_t(fd), size_t(end)};
   return WholeFileStatus::kRead;
 }
 

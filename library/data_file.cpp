@@ -68,18 +68,18 @@ WholeFileStatus readParts(const FileReader& file, uint8_t* bytes, unsigned threa
   return status;
 }
 
-// A smaller file, and anything that is not a file of a size (a pipe, a
-// device), is read in one piece, as on one thread.
+// A smaller file is read in one piece, as on one thread.
 LoadStatus readInParts(const char* path, OwnedBytes* out, unsigned threads) {
   FileReader file;
   WholeFileStatus status = openFileReader(path, &file);
   if (status != WholeFileStatus::kRead) return loadStatusOf(status);
-  if (file.size < kPartedFrom) {
-    closeFileReader(&file);
-    return readInOnePiece(path, out);
+  if (!out->allocate(file.size)) {
+    status = WholeFileStatus::kNoMemory;
+  } else if (file.size < kPartedFrom) {
+    status = readFileAt(file, 0, out->data.get(), file.size);
+  } else {
+    status = readParts(file, out->data.get(), threads < kMaxReadParts ? threads : kMaxReadParts);
   }
-  status = out->allocate(file.size) ? readParts(file, out->data.get(), threads < kMaxReadParts ? threads : kMaxReadParts)
-                                    : WholeFileStatus::kNoMemory;
   closeFileReader(&file);
   if (status != WholeFileStatus::kRead) *out = OwnedBytes();
   return loadStatusOf(status);
