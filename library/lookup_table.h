@@ -93,6 +93,12 @@ class LookupTable {
   void forEachInterval(Visit visit) const;
   ByteSpan textBytes() const { return ByteSpan(texts_.data, texts_.size); }
   bool answeredByPrefix(uint32_t address) const { return !marked(prefixAnswer_[address >> kLowBits]); }
+  // The bytes of the prefix tables (answers, bounds, marked bits) and of
+  // the parts' firsts, which two builds of one image make alike.
+  ByteSpan prefixTableBytes() const { return ByteSpan(prefixBlock_.data.get(), kStartsAt); }
+  ByteSpan partTableBytes() const {
+    return ByteSpan(reinterpret_cast<const uint8_t*>(partFirst_.data), partFirst_.size * sizeof(uint32_t));
+  }
 
   // The table's geometry. The top address bits that index the prefix
   // tables; inside a prefix an interval's start is its low 16 bits.

@@ -367,6 +367,36 @@ TEST(LookupTable, PartsOnThreadsBuildTheSameTable) {
   }
 }
 
+// Prefixes of many intervals, of one start inside them and of one at
+// their first address, far apart and at the top, with long runs of
+// prefixes of one answer between them: a build cut into parts on threads
+// makes the prefix tables of the build on one, byte for byte.
+TEST(LookupTable, PartsOnThreadsMakeThePrefixTablesOfOne) {
+  constexpr uint32_t kPrefix = uint32_t(1) << LookupTable::kLowBits;
+  enum Kind { kCrowded, kInside, kAtFirst };
+  const std::pair<uint32_t, Kind> prefixes[] = {
+      {0x0FFF, kCrowded}, {0x1000, kCrowded}, {0x3FFF, kInside},  {0x4000, kAtFirst},
+      {0x7FFF, kCrowded}, {0xBFFF, kInside},  {0xC000, kCrowded}, {0xFFFF, kCrowded},
+  };
+  GazetImageBuilder b;
+  for (const auto& [q, kind] : prefixes) {
+    const uint32_t base = q * kPrefix;
+    if (kind == kInside) b.addSpan(base + 9, base + 9, "inside", std::to_string(q));
+    if (kind == kAtFirst) b.addSpan(base, base + 2 * kPrefix, "first", std::to_string(q));
+    for (uint32_t i = 0; kind == kCrowded && i < 2 * LookupTable::kMaxMarkedIntervals; ++i) {
+      b.addSpan(base + 5 * i, base + 5 * i + 2, i % 2 ? "odd" : "even", std::to_string(q));
+    }
+  }
+  Opened o;
+  ASSERT_TRUE(open(b.plain(), &o));
+  expectSameAsReference(o, 2000, 8);
+  for (unsigned threads : {2u, 3u, 4u, 5u, 7u, 16u}) {
+    LookupTable parts;
+    ASSERT_EQ(buildLookupTable(o.view, &parts, nullptr, BuildThreads{threads, WorkerTask()}), TableStatus::kBuilt);
+    EXPECT_TRUE(sameTables(parts, o.table)) << threads << " threads";
+  }
+}
+
 // The real database: every entry's start and end and the addresses next to
 // them, and millions of random addresses; built in parts, the same table.
 TEST(LookupTable, RealDatabaseAnswersAsThePlainSearches) {
