@@ -108,8 +108,9 @@ typedef struct gazet_info {
  * handle in *db; any other status leaves *db NULL and keeps nothing.
  *
  * Threads: gazet_open, gazet_open_bytes, Reload and ReloadFrom may start
- * threads for the work of the load (the checksum beside the unpacking or
- * the table build, and the build in parts), at most 4 and never more than
+ * threads for the work of the load (the read of a large file in parts,
+ * the checksum beside the unpacking or the table build, and the build in
+ * parts), at most 4 and never more than
  * the processors the process may run on, fewer for a small file, and have
  * joined every one before they return. The environment variable
  * GAZET_OPEN_THREADS=N, read at every open, sets the most instead
