@@ -330,7 +330,7 @@ class Tree6Writer {
   bool start(uint64_t maxIntervals) {
     if (maxIntervals > UINT32_MAX - kLeaf6Keys) return false;
     const uint32_t leaves = (uint32_t(maxIntervals) + kLeaf6Keys - 1) / kLeaf6Keys;
-    if (leaves > SIZE_MAX / sizeof(Leaf6)) return false;
+    if (size_t(leaves) > SIZE_MAX / sizeof(Leaf6)) return false;  // 32-bit targets
     const size_t n = size_t(maxIntervals);
     return leafBlock_.allocate(size_t(leaves) * sizeof(Leaf6)) && runBlock_.allocate(n * sizeof(GroupRun)) &&
            lowBlock_.allocate(n * sizeof(uint64_t)) && answerBlock_.allocate(n * sizeof(Answer6));
