@@ -27,7 +27,13 @@ fi
 
 CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGAZET_BUILD_FUZZ=ON -DGAZET_SANITIZE=ON -DGAZET_BUILD_BENCH=OFF -DGAZET_WERROR=ON >/dev/null
-cmake --build "$build" --target make_seeds "${harnesses[@]}" >/dev/null
+# The build's output goes to a log, shown when the build fails: a failure
+# must say why, also where the run's output is read much later.
+if ! cmake --build "$build" --target make_seeds "${harnesses[@]}" >"$build/build.log" 2>&1; then
+  echo "fuzz: the harnesses do not build (the end of $build/build.log):"
+  tail -n 40 "$build/build.log"
+  exit 1
+fi
 
 rm -rf "$build/seeds"
 "$build/fuzz/make_seeds" "$build/seeds" >/dev/null
