@@ -1,5 +1,5 @@
-// The whole-file read and the reads at offsets through POSIX calls: opened,
-// sized by moving to its end (a pipe cannot be), read from the start.
+// The reads at offsets through POSIX calls: a file opened, sized by moving
+// to its end (a pipe cannot be), read with pread.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,16 +9,6 @@
 #include "common/whole_file.h"
 
 namespace gazet {
-
-WholeFileStatus readWholeFile(const char* path, const WholeFileRoom& room) {
-  FileReader file;
-  WholeFileStatus status = openFileReader(path, &file);
-  if (status != WholeFileStatus::kRead) return status;
-  uint8_t* bytes = room(file.size);
-  status = bytes == nullptr ? WholeFileStatus::kNoMemory : readFileAt(file, 0, bytes, file.size);
-  closeFileReader(&file);
-  return status;
-}
 
 WholeFileStatus openFileReader(const char* path, FileReader* out) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);

@@ -1,16 +1,9 @@
-// The whole-file read with Win32 calls: opened for reading with read
-// sharing, sized by moving to its end, read back from the start in one call.
+// The reads at offsets with Win32 calls: a file opened for reading with
+// read sharing, sized by moving to its end, read at the offsets an
+// OVERLAPPED names.
 #include "common/whole_file_win32.h"
 
 namespace gazet {
-namespace {
-
-struct HandleCloser {
-  HANDLE h;
-  ~HandleCloser() { CloseHandle(h); }
-};
-
-}  // namespace
 
 HANDLE openWholeFile(const char* path, WholeFileStatus* failure) {
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -24,35 +17,16 @@ HANDLE openWholeFile(const char* path, WholeFileStatus* failure) {
   return h;
 }
 
-WholeFileStatus readWholeFile(const char* path, const WholeFileRoom& room) {
-  WholeFileStatus failure = WholeFileStatus::kCannotOpen;
-  HANDLE h = openWholeFile(path, &failure);
-  if (h == INVALID_HANDLE_VALUE) return failure;
-  HandleCloser closer{h};
-  // A file whose end lies beyond what the low part holds is larger than a
-  // 32-bit size counts.
-  LONG high = 0;
-  DWORD end = SetFilePointer(h, 0, &high, FILE_END);
-  if (end == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return WholeFileStatus::kCannotSize;
-  if (high != 0) return WholeFileStatus::kTooLarge;
-  if (SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
-    return WholeFileStatus::kCannotSize;
-  }
-  uint8_t* bytes = room(size_t(end));
-  if (bytes == nullptr) return WholeFileStatus::kNoMemory;
-  DWORD read = 0;
-  if (!ReadFile(h, bytes, end, &read, nullptr)) return WholeFileStatus::kReadFailed;
-  return read == end ? WholeFileStatus::kRead : WholeFileStatus::kShrank;
-}
-
 WholeFileStatus openFileReader(const char* path, FileReader* out) {
   WholeFileStatus failure = WholeFileStatus::kCannotOpen;
   HANDLE h = openWholeFile(path, &failure);
   if (h == INVALID_HANDLE_VALUE) return failure;
-  DWORD high = 0;
-  const DWORD low = GetFileSize(h, &high);
+  // A file whose end lies beyond what the low part holds is larger than a
+  // 32-bit size counts; a pipe has no end to move to.
+  LONG high = 0;
+  const DWORD end = SetFilePointer(h, 0, &high, FILE_END);
   WholeFileStatus status = WholeFileStatus::kRead;
-  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+  if (end == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
     status = WholeFileStatus::kCannotSize;
   } else if (high != 0) {
     status = WholeFileStatus::kTooLarge;
@@ -61,24 +35,21 @@ WholeFileStatus openFileReader(const char* path, FileReader* out) {
     CloseHandle(h);
     return status;
   }
-  *out = FileReader{reinterpret_cast<uintptr_t>(h), size_t(low)};
+  *out = FileReader{reinterpret_cast<uintptr_t>(h), size_t(end)};
   return WholeFileStatus::kRead;
 }
 
 WholeFileStatus readFileAt(const FileReader& file, size_t offset, uint8_t* dst, size_t length) {
-  HANDLE h = reinterpret_cast<HANDLE>(file.system);
-  for (size_t done = 0; done < length;) {
-    // A synchronous handle reads at the offset the OVERLAPPED names.
-    OVERLAPPED at = {};
-    at.Offset = DWORD(offset + done);
-    DWORD got = 0;
-    if (!ReadFile(h, dst + done, DWORD(length - done), &got, &at)) {
-      return GetLastError() == ERROR_HANDLE_EOF ? WholeFileStatus::kShrank : WholeFileStatus::kReadFailed;
-    }
-    if (got == 0) return WholeFileStatus::kShrank;
-    done += got;
+  // A synchronous handle reads at the offset the OVERLAPPED names, the
+  // whole length of a disk file in one call unless the file ends first.
+  OVERLAPPED at = {};
+  at.Offset = DWORD(offset);
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(file.system), dst, DWORD(length), &got, &at) &&
+      GetLastError() != ERROR_HANDLE_EOF) {
+    return WholeFileStatus::kReadFailed;
   }
-  return WholeFileStatus::kRead;
+  return got == length ? WholeFileStatus::kRead : WholeFileStatus::kShrank;
 }
 
 void closeFileReader(FileReader* file) { CloseHandle(reinterpret_cast<HANDLE>(file->system)); }

@@ -17,15 +17,6 @@ LoadStatus loadStatusOf(WholeFileStatus status) {
   }
 }
 
-LoadStatus readInOnePiece(const char* path, OwnedBytes* out) {
-  const WholeFileStatus status = readWholeFile(path, [out](size_t size) {
-    return out->allocate(size) ? out->data.get() : nullptr;
-  });
-  // A short read would leave bytes of the buffer unset: nothing is kept.
-  if (status != WholeFileStatus::kRead) *out = OwnedBytes();
-  return loadStatusOf(status);
-}
-
 #ifndef GAZET_SMALL_CODE
 // A file from this size on is read in parts on threads of their own: the
 // copy out of the page cache, and the faults of the fresh block it goes
@@ -67,33 +58,28 @@ WholeFileStatus readParts(const FileReader& file, uint8_t* bytes, unsigned threa
   }
   return status;
 }
+#endif
 
-// A smaller file is read in one piece, as on one thread.
-LoadStatus readInParts(const char* path, OwnedBytes* out, unsigned threads) {
+}  // namespace
+
+LoadStatus readDataFile(const char* path, OwnedBytes* out, [[maybe_unused]] unsigned threads) {
   FileReader file;
   WholeFileStatus status = openFileReader(path, &file);
   if (status != WholeFileStatus::kRead) return loadStatusOf(status);
   if (!out->allocate(file.size)) {
     status = WholeFileStatus::kNoMemory;
-  } else if (file.size < kPartedFrom) {
-    status = readFileAt(file, 0, out->data.get(), file.size);
-  } else {
+#ifndef GAZET_SMALL_CODE
+  // The DLL, held to its size, reads in one piece.
+  } else if (threads > 1 && file.size >= kPartedFrom) {
     status = readParts(file, out->data.get(), threads < kMaxReadParts ? threads : kMaxReadParts);
+#endif
+  } else {
+    status = readFileAt(file, 0, out->data.get(), file.size);
   }
   closeFileReader(&file);
+  // A short read would leave bytes of the buffer unset: nothing is kept.
   if (status != WholeFileStatus::kRead) *out = OwnedBytes();
   return loadStatusOf(status);
-}
-#endif
-
-}  // namespace
-
-// The DLL, held to its size, reads in one piece.
-LoadStatus readDataFile(const char* path, OwnedBytes* out, [[maybe_unused]] unsigned threads) {
-#ifndef GAZET_SMALL_CODE
-  if (threads > 1) return readInParts(path, out, threads);
-#endif
-  return readInOnePiece(path, out);
 }
 
 }  // namespace gazet
